@@ -1,0 +1,106 @@
+#include "frontend/log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "frontend/win_numbers.h"
+
+const char* const QRELNVM_CONF_FILE = "qrelnvm.conf";
+const char* const QRELNVM_LOG_FILE = "qrelnvm.log";
+const char* const QRELNVM_DEFAULT_CONF_TEXT =
+    "#qrelnvm configuration file v1.0\n"
+    "\n"
+    "#Supported values for qrelnvm log level\n"
+    "#0 - Disabled\n"
+    "#1 - Error\n"
+    "#2 - Debug\n"
+    "#3 - Error | Debug\n"
+    "#4 - Information\n"
+    "#5 - Error | Information\n"
+    "#6 - Debug | Information\n"
+    "#7 - Error | Debug | Information\n"
+    "QREL_NVM_LOG_LEVEL=7\n";
+
+namespace {
+
+FILE* g_log_file = nullptr;
+uint32_t g_log_mask = 0;
+
+const char* const kLevelKey = "QREL_NVM_LOG_LEVEL";
+
+// The mask of a key line: the token after the first "=", up to a space, read as hexadecimal.
+uint32_t mask_from_key_line(char* line) {
+    char* eq = std::strchr(line, '=');
+    if (eq == nullptr) return 0;
+    char* token = eq + 1;
+    char* space = std::strchr(token, ' ');
+    if (space != nullptr) *space = '\0';
+    return win_strtoul(token, nullptr, 16);
+}
+
+}  // namespace
+
+void qrelnvm_log_init() {
+    g_log_mask = 0;
+    FILE* conf = std::fopen(QRELNVM_CONF_FILE, "r");
+    if (conf == nullptr) {
+        FILE* created = std::fopen(QRELNVM_CONF_FILE, "w");
+        if (created == nullptr) return;
+        std::fputs(QRELNVM_DEFAULT_CONF_TEXT, created);
+        std::fclose(created);
+        return;
+    }
+    char line[256];
+    while (std::fgets(line, sizeof line, conf) != nullptr) {
+        if (std::strstr(line, kLevelKey) != nullptr) {
+            g_log_mask = mask_from_key_line(line);
+            break;
+        }
+    }
+    std::fclose(conf);
+    if (g_log_mask == 0) return;
+    g_log_file = std::fopen(QRELNVM_LOG_FILE, "a+");
+    if (g_log_file == nullptr) std::fputs("ERROR: Log file creation failed\n", stdout);
+}
+
+void qrelnvm_log(int destination, int level, const char* format, ...) {
+    const bool to_file = g_log_file != nullptr && (destination == LOG_DEST_FILE || destination == LOG_DEST_BOTH) &&
+                         (static_cast<uint32_t>(level) & g_log_mask) != 0;
+    const bool to_console = destination == LOG_DEST_CONSOLE || destination == LOG_DEST_BOTH;
+    if (to_file) {
+        if (level != LOG_LEVEL_INFO) {
+            std::time_t now = std::time(nullptr);
+            char stamp[64] = {0};
+            // ctime's 24-character form without its line end.
+            const char* text = std::ctime(&now);
+            if (text != nullptr) std::snprintf(stamp, sizeof stamp, "%.24s", text);
+            std::fprintf(g_log_file, "%s   ", stamp);
+            if (level == LOG_LEVEL_ERROR) std::fputs("ERROR:", g_log_file);
+            if (level == LOG_LEVEL_DEBUG) std::fputs("DEBUG:", g_log_file);
+        }
+        va_list args;
+        va_start(args, format);
+        std::vfprintf(g_log_file, format, args);
+        va_end(args);
+        // Each record reaches the file at once, so an abnormal end keeps the lines that explain it.
+        std::fflush(g_log_file);
+    }
+    if (to_console) {
+        FILE* stream = level == LOG_LEVEL_INFO ? stdout : stderr;
+        va_list args;
+        va_start(args, format);
+        std::vfprintf(stream, format, args);
+        va_end(args);
+    }
+}
+
+void qrelnvm_log_close() {
+    if (g_log_file != nullptr) {
+        std::fclose(g_log_file);
+        g_log_file = nullptr;
+    }
+}
+
+uint32_t qrelnvm_log_mask() { return g_log_mask; }

@@ -1,0 +1,33 @@
+// The one log call of the tool: console and log file, selected by destination and level.
+#pragma once
+
+#include <cstdint>
+
+enum log_destination : int32_t {
+    LOG_DEST_CONSOLE = 1,
+    LOG_DEST_FILE = 2,
+    LOG_DEST_BOTH = 3,
+};
+
+enum log_level : int32_t {
+    LOG_LEVEL_ERROR = 1,
+    LOG_LEVEL_DEBUG = 2,
+    LOG_LEVEL_INFO = 4,
+};
+
+// Names of the two files, both in the current directory.
+extern const char* const QRELNVM_CONF_FILE;  // "qrelnvm.conf"
+extern const char* const QRELNVM_LOG_FILE;   // "qrelnvm.log"
+// The text written to a missing configuration file.
+extern const char* const QRELNVM_DEFAULT_CONF_TEXT;
+
+void qrelnvm_log_init();
+void qrelnvm_log(int destination, int level, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 3, 4)))
+#endif
+    ;
+void qrelnvm_log_close();
+
+// The configured level mask (0 when logging to file is off); for tests and diagnostics.
+uint32_t qrelnvm_log_mask();

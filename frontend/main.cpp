@@ -1,0 +1,13 @@
+// Process entry: the runtime's wildcard expansion, then the program's run sequence.
+#include <vector>
+
+#include "frontend/program.h"
+#include "frontend/wildcard_args.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args = expand_wildcard_arguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& a : args) pointers.push_back(&a[0]);
+    pointers.push_back(nullptr);
+    return qrelnvm_main(static_cast<int>(args.size()), pointers.data());
+}
