@@ -58,7 +58,7 @@ const char* const help_page_27 =
     "            ip_type       : IP type of the flow:\n"
     "                            0 - IPv4\n"
     "                            1 - IPv6\n"
-    "            On success the id of the new filter is displayed; use it with free_ntuple_filter.";
+    "            A filter added with this command is released with free_ntuple_filter and its filter id.";
 
 // free_ntuple_filter
 const char* const help_page_28 =
@@ -282,10 +282,10 @@ const char* const help_page_46 =
     "            secondary_pf    : PF number of the secondary function.\n"
     "            secondary_vf_pf : PF number that owns the secondary VF.\n"
     "            secondary_vf    : VF number of the secondary function; requires secondary_vf_pf.\n"
-    "            secondary_mode  : How the secondary function is chosen:\n"
-    "                              switch  - secondary is chosen by the switch\n"
-    "                              all     - any PF or VF can be the secondary\n"
-    "                              pf_only - only a PF can be the secondary\n"
+    "            secondary_mode  : Mode in which the secondary function is chosen. Valid values:\n"
+    "                              switch\n"
+    "                              all\n"
+    "                              pf_only\n"
     "            failover_timer  : Failover time in milliseconds.\n"
     "                              0 - failover time is chosen automatically\n"
     "                              4294967295 - never fail over\n"
