@@ -1,0 +1,9 @@
+// NVM option methods of the driver.
+#pragma once
+
+#include <cstdint>
+
+#include "config/option_request.h"
+
+// GetNvmOpt: on success the request's value bytes hold `out_buff` (at most length-in-bits bytes).
+int32_t qrel_nvm_get_option(const char* adapter, nvm_option_request& request);

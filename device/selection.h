@@ -1,0 +1,37 @@
+// Device selection: selectors (adapter name, MAC address, PCI location) to device records, and the board table
+// lookups.
+#pragma once
+
+#include <cstdint>
+
+#include "config/option_request.h"
+#include "device/device_record.h"
+
+enum selection_modes : uint8_t {
+    SELECT_BY_MAC = 0,
+    SELECT_BY_NAME = 1,
+    SELECT_BY_PCI_LOCATION = 2,
+};
+
+struct pci_location_selector {
+    uint16_t domain, bus, device, function;
+};
+
+extern uint8_t selection_mode;  // initially SELECT_BY_NAME
+extern pci_location_selector pci_selector;
+extern const char* const PCI_DEVICE_MARKER;  // "qrel_pci_dev"
+
+// 0 and a copy of the first matching record, or 17.
+int32_t qrel_nvm_find_device(const char* selector, uint8_t mode, device_record& record);
+bool qrel_nvm_parse_pci_address(const char* text);
+bool is_mac_address(const char* text);
+// A newly allocated copy of the matching record's adapter name (free with free()), or null.
+char* qrel_nvm_get_adapter_name(const char* selector, uint8_t mode);
+// Each output is optional: ids (vendor, device, subsystem vendor, subsystem device), revision, 12 MAC digits.
+int32_t qrel_nvm_get_pci_ids(const char* selector, uint16_t* ids, int32_t* revision, char* mac_digits);
+int32_t qrel_nvm_fill_option_target(const char* selector, uint8_t mode, nvm_option_request& request);
+int32_t qrel_nvm_check_secure_mode(const char* selector);
+void qrel_nvm_get_device_kind(const char* selector, uint32_t& generation);
+// `ids` holds vendor, device, subsystem vendor, subsystem device; `text` has room for 33 bytes.
+void qrel_nvm_get_chip_name(char* text, const uint16_t* ids);
+void qrel_nvm_get_board_name(char* text, const uint16_t* ids);

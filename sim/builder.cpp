@@ -1,0 +1,165 @@
+#include "sim/builder.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "sim/hex.h"
+
+namespace sim {
+
+namespace {
+const char* const CLASS_ROOT = "SYSTEM\\CurrentControlSet\\Control\\Class";
+const char* const NET_CLASS = "{4d36e972-e325-11ce-bfc1-08002be10318}";
+const char* const SERVICE = "qrelnd";
+const char* const SERVICES_ROOT = "SYSTEM\\CurrentControlSet\\Services";
+}  // namespace
+
+std::vector<uint8_t> mac_option_value(const std::vector<uint8_t>& m) {
+    if (m.size() < 6) return std::vector<uint8_t>(8, 0);
+    return {m[1], m[0], 0, 0, m[5], m[4], m[3], m[2]};
+}
+
+MachineBuilder::MachineBuilder() {
+    machine_.ensure_key(std::string(CLASS_ROOT) + "\\" + NET_CLASS);
+    machine_.set_reg_value(std::string(CLASS_ROOT) + "\\" + NET_CLASS, "Class", 1, "Net");
+}
+
+Adapter& MachineBuilder::add_adapter(const AdapterSpec& spec) {
+    Adapter a;
+    a.id = "a" + std::to_string(machine_.adapters.size());
+    OptionValue mac;
+    mac.num = 1;
+    mac.dimensions = 1;
+    mac.value = mac_option_value(spec.mac);
+    a.options.push_back(mac);
+    a.registers[0x260048] = spec.chip_number;
+    a.registers[0x26004C] = spec.chip_revision;
+    a.registers[0x260050] = spec.chip_metal;
+    machine_.adapters.push_back(a);
+    specs_.push_back(spec);
+    return machine_.adapters.back();
+}
+
+Function& MachineBuilder::add_function(const std::string& adapter_id) {
+    size_t position = 0;
+    while (position < machine_.adapters.size() && machine_.adapters[position].id != adapter_id) ++position;
+    if (position == machine_.adapters.size()) throw std::runtime_error("unknown adapter " + adapter_id);
+    const AdapterSpec& spec = specs_[position];
+    int fn = 0;
+    for (const Function& f : machine_.functions) fn += f.adapter == adapter_id;
+    const int subkey = class_subkeys_++;
+
+    Function f;
+    f.id = adapter_id + ".f" + std::to_string(fn);
+    f.adapter = adapter_id;
+    char text[160];
+    std::snprintf(text, sizeof text, "PCI\\VEN_%04X&DEV_%04X&SUBSYS_%04X%04X&REV_%02X\\4&2a1b3c%02x&0&00%02X",
+                  spec.vendor_id, spec.device_id, spec.subsys_device_id, spec.subsys_vendor_id, spec.revision,
+                  static_cast<unsigned>(position), static_cast<unsigned>(fn));
+    f.instance_id = text;
+    std::snprintf(text, sizeof text, "{6f1c%04X-3d2e-4b5a-9c8d-%012X}", static_cast<unsigned>(subkey),
+                  static_cast<unsigned>(0x5e0000 + subkey));
+    f.net_cfg_id = text;
+    std::snprintf(text, sizeof text, "%s\\%04d", NET_CLASS, subkey);
+    const std::string driver = text;
+    f.properties = {{"DEVICEDESC", spec.description},
+                    {"FRIENDLYNAME", fn == 0 ? spec.description : spec.description + " #" + std::to_string(fn + 1)},
+                    {"DRIVER", driver},
+                    {"SERVICE", SERVICE},
+                    {"LEGACYBUSTYPE", 5},
+                    {"BUSTYPEGUID", "{C8EBDFB0-B510-11D0-80E5-00A0C92542E3}"},
+                    {"BUSNUMBER", spec.bus},
+                    {"ADDRESS", static_cast<uint32_t>(fn)}};
+    std::vector<uint8_t> mac = spec.mac;
+    if (mac.size() == 6) mac[5] = static_cast<uint8_t>(mac[5] + fn);
+    f.ndis.current_mac = mac;
+    f.ndis.permanent_mac = mac;
+    machine_.functions.push_back(f);
+
+    const std::string key = class_key_path(f);
+    machine_.set_reg_value(key, "Characteristics", 4, 0x84);
+    machine_.set_reg_value(key, "NetCfgInstanceId", 1, f.net_cfg_id);
+    machine_.set_reg_value(key, "DriverDesc", 1, spec.description);
+    machine_.set_reg_value(key, "DriverVersion", 1, "1.8.214.0");
+    machine_.set_reg_value(key, "*FlowControl", 1, "3");
+    if (machine_.find_key(std::string(SERVICES_ROOT) + "\\" + SERVICE) == nullptr)
+        set_service_image_path(SERVICE, "\\SystemRoot\\System32\\drivers\\qrelnd.sys");
+    return machine_.functions.back();
+}
+
+std::string MachineBuilder::add_adapter_with_functions(const AdapterSpec& spec, int functions) {
+    const std::string id = add_adapter(spec).id;
+    for (int i = 0; i < functions; ++i) add_function(id);
+    return id;
+}
+
+FaultRule& MachineBuilder::add_fault(const std::string& call, const std::string& target, const std::string& instance) {
+    FaultRule rule;
+    rule.call = call;
+    rule.target = target;
+    rule.instance = instance;
+    machine_.faults.push_back(rule);
+    return machine_.faults.back();
+}
+
+std::string MachineBuilder::class_key_path(const Function& function) {
+    const auto it = function.properties.find("DRIVER");
+    return std::string(CLASS_ROOT) + "\\" + (it != function.properties.end() ? it->get<std::string>() : "");
+}
+
+void MachineBuilder::set_class_value(const Function& function, const std::string& name, uint32_t type,
+                                     const nlohmann::json& data) {
+    machine_.set_reg_value(class_key_path(function), name, type, data);
+}
+
+void MachineBuilder::remove_class_value(const Function& function, const std::string& name) {
+    RegKeyData* key = machine_.find_key(class_key_path(function));
+    if (key == nullptr) return;
+    for (size_t i = 0; i < key->values.size(); ++i) {
+        if (lower(key->values[i].name) == lower(name)) {
+            key->values.erase(key->values.begin() + static_cast<long>(i));
+            return;
+        }
+    }
+}
+
+void MachineBuilder::set_service_image_path(const std::string& service, const std::string& image_path) {
+    machine_.set_reg_value(std::string(SERVICES_ROOT) + "\\" + service, "ImagePath", 2, image_path);
+}
+
+void MachineBuilder::write(const std::string& dir) const {
+    std::string error;
+    if (!save_machine(dir, machine_, error)) throw std::runtime_error(error);
+}
+
+Machine make_default_machine() {
+    MachineBuilder b;
+    AdapterSpec gen8;  // a board of generation 8
+    gen8.device_id = 0x1661;
+    gen8.subsys_device_id = 0x8002;
+    gen8.description = "Halvorin QR801-2 2x100G Ethernet Adapter";
+    gen8.mac = {0x00, 0x0a, 0xf7, 0x5e, 0x10, 0x40};
+    gen8.bus = 0x3b;
+    gen8.chip_number = 0x5810;
+    b.add_adapter_with_functions(gen8, 2);
+
+    AdapterSpec gen5;  // a board of generation 5
+    gen5.device_id = 0x1641;
+    gen5.subsys_device_id = 0x5002;
+    gen5.description = "Halvorin QR501-2 2x25G Ethernet Adapter";
+    gen5.mac = {0x00, 0x0a, 0xf7, 0x5e, 0x20, 0x80};
+    gen5.bus = 0x5e;
+    gen5.chip_number = 0x5740;
+    gen5.chip_revision = 0x02;
+    gen5.chip_metal = 0x01;
+    const std::string a1 = b.add_adapter_with_functions(gen5, 2);
+    for (Function& f : b.machine().functions) {
+        if (f.adapter != a1) continue;
+        f.ndis.link_speed = 250000000;  // 25 Gbit/s
+        f.ndis.pcie_link_width = 8;
+    }
+    b.machine().functions[0].ndis.link_speed = 1000000000;  // 100 Gbit/s, reported as 0 by the tool
+    return b.machine();
+}
+
+}  // namespace sim

@@ -1,0 +1,230 @@
+// COM and WMI of the simulated machine: apartment and security state, the locators, the driver's namespace
+// "root\wmi" and the operating system's "ROOT\CIMV2".
+#include "platform/wmi.h"
+
+#include "platform/system.h"
+#include "platform/text_codec.h"
+#include "sim/faults.h"
+#include "sim/hex.h"
+#include "sim/machine.h"
+#include "sim/process_state.h"
+#include "sim/wmi_driver.h"
+#include "sim/wmi_object.h"
+
+namespace platform {
+namespace wmi {
+
+const char* const CLSID_WbemLocator = "{4590F811-1D3A-11D0-891F-00AA004B2E24}";
+const char* const CLSID_WbemAdministrativeLocator = "{CB8555CC-9128-11D1-AD9B-00C04FD8FDFF}";
+const char* const IID_IWbemLocator = "{DC12A687-737F-11CF-884D-00AA004B2E24}";
+
+namespace {
+
+// Counts itself among the live COM objects.
+struct Counted {
+    Counted() { ++sim::process_state().live_objects; }
+    ~Counted() { --sim::process_state().live_objects; }
+};
+
+hresult com_fault(const char* call, const std::string& target, hresult answer) {
+    sim::FaultRule rule;
+    if (!sim::take_fault(call, target, "", &rule)) return S_OK;
+    set_last_error(rule.error);
+    return answer;
+}
+
+// `Class.InstanceName="<escaped>"`: the class and the unescaped name.
+bool parse_instance_path(const std::string& path, std::string& klass, std::string& instance) {
+    const std::string key = ".InstanceName=\"";
+    const std::string::size_type at = path.find(key);
+    if (at == std::string::npos || at == 0) return false;
+    klass = path.substr(0, at);
+    instance.clear();
+    size_t i = at + key.size();
+    for (; i < path.size(); ++i) {
+        char c = path[i];
+        if (c == '\\') {
+            if (++i >= path.size()) return false;
+            c = path[i];
+        } else if (c == '"') {
+            break;
+        }
+        instance += c;
+    }
+    return i == path.size() - 1 && path[i] == '"';
+}
+
+
+class OsEnum : public ObjectEnum, Counted {
+public:
+    hresult next(uint32_t timeout, std::unique_ptr<ClassObject>& object, uint32_t& returned) override {
+        object.reset();
+        returned = 0;
+        if (done_) return S_FALSE;
+        done_ = true;
+        sim::SimObject* os = new sim::SimObject(sim::SimObject::INSTANCE, "Win32_OperatingSystem", "",
+                                                {{"Version", sim::CimType::String}});
+        os->set_text("Version", ansi_to_wide(sim::current_machine().os_version));
+        object.reset(os);
+        returned = 1;
+        return S_OK;
+    }
+
+private:
+    bool done_ = false;
+};
+
+class SimServices : public Services, Counted {
+public:
+    explicit SimServices(bool driver_namespace) : driver_(driver_namespace) {}
+
+    hresult get_object(const std::u16string& wide_path, std::unique_ptr<ClassObject>& object) override {
+        sim::tick_device_call();
+        object.reset();
+        if (!driver_) return WBEM_E_NOT_FOUND;
+        std::string path = wide_to_ansi(wide_path);
+        if (path.rfind("\\\\", 0) != 0) {
+            // A class object.
+            if (sim::take_fault("wmi.get_object", path, "")) return WBEM_E_FAILED;
+            if (sim::find_wmi_class(path) == nullptr) return WBEM_E_NOT_FOUND;
+            object.reset(new sim::SimObject(sim::SimObject::CLASS, path, "", {}));
+            return S_OK;
+        }
+        // \\<computer>\root\wmi:<instance path>
+        const std::string::size_type slash = path.find('\\', 2);
+        const std::string ns = "\\root\\wmi:";
+        if (slash == std::string::npos || sim::lower(path.substr(slash, ns.size())) != ns)
+            return WBEM_E_INVALID_OBJECT_PATH;
+        const std::string computer = path.substr(2, slash - 2);
+        if (computer != "." && sim::lower(computer) != sim::lower(sim::current_machine().computer_name))
+            return WBEM_E_INVALID_OBJECT_PATH;
+        std::string klass, instance;
+        if (!parse_instance_path(path.substr(slash + ns.size()), klass, instance)) return WBEM_E_INVALID_OBJECT_PATH;
+        const sim::CimClass* schema = sim::find_wmi_class(klass);
+        if (schema == nullptr) return WBEM_E_NOT_FOUND;
+        sim::Function* f = sim::current_machine().function_by_adapter_name(instance);
+        journal("GetObject", path, klass, "", instance, nullptr);
+        if (f == nullptr) return WBEM_E_NOT_FOUND;
+        if (sim::take_fault("wmi.property", klass, f->id)) return WBEM_E_FAILED;
+        std::unique_ptr<sim::SimObject> result(
+            new sim::SimObject(sim::SimObject::INSTANCE, klass, "", schema->properties));
+        if (!sim::read_driver_properties(*f, klass, *result)) return WBEM_E_NOT_FOUND;
+        object = std::move(result);
+        return S_OK;
+    }
+
+    hresult exec_method(const std::u16string& wide_path, const std::u16string& wide_method, ClassObject* in,
+                        std::unique_ptr<ClassObject>& out) override {
+        sim::tick_device_call();
+        out.reset();
+        if (!driver_) return WBEM_E_NOT_FOUND;
+        const std::string path = wide_to_ansi(wide_path), method = wide_to_ansi(wide_method);
+        std::string klass, instance;
+        if (!parse_instance_path(path, klass, instance)) return WBEM_E_INVALID_OBJECT_PATH;
+        const sim::CimClass* schema = sim::find_wmi_class(klass);
+        const sim::CimMethod* signature = schema != nullptr ? sim::find_wmi_method(*schema, method) : nullptr;
+        if (signature == nullptr) return WBEM_E_NOT_FOUND;
+        sim::SimObject* params = dynamic_cast<sim::SimObject*>(in);
+        if (in != nullptr && (params == nullptr || params->klass() != klass || params->method() != method))
+            return WBEM_E_INVALID_PARAMETER;
+        journal("ExecMethod", path, klass, method, instance, params);
+        sim::Function* f = sim::current_machine().function_by_adapter_name(instance);
+        if (f == nullptr) return WBEM_E_NOT_FOUND;
+        uint16_t& last_error = sim::process_state().last_error[f->id];
+        sim::FaultRule rule;
+        if (sim::take_fault("wmi.method", klass + "." + method, f->id, &rule)) {
+            last_error = static_cast<uint16_t>(rule.error);
+            return WBEM_E_FAILED;
+        }
+        if (!signature->in.empty() && (params == nullptr || !params->all_set())) {
+            last_error = sim::DRIVER_ERROR_INVALID_PARAMETER;
+            return WBEM_E_FAILED;
+        }
+        std::unique_ptr<sim::SimObject> result(
+            new sim::SimObject(sim::SimObject::OUT_PARAMS, klass, method, signature->out));
+        uint16_t error = 0;
+        if (!sim::run_driver_method(*f, klass, method, params, *result, error)) {
+            last_error = error;
+            return WBEM_E_FAILED;
+        }
+        out = std::move(result);
+        return S_OK;
+    }
+
+    hresult exec_query(const std::u16string& language, const std::u16string& query, uint32_t flags,
+                       std::unique_ptr<ObjectEnum>& result) override {
+        result.reset();
+        const std::string q = wide_to_ansi(query);
+        journal("ExecQuery", q, "", "", "", nullptr);
+        const hresult fault = com_fault("wmi.query", q, WBEM_E_FAILED);
+        if (fault != S_OK) return fault;
+        if (driver_ || wide_to_ansi(language) != "WQL" || q != "SELECT * FROM Win32_OperatingSystem")
+            return WBEM_E_NOT_FOUND;
+        result.reset(new OsEnum());
+        return S_OK;
+    }
+
+private:
+    static void journal(const char* kind, const std::string& path, const std::string& klass,
+                        const std::string& method, const std::string& instance, const sim::SimObject* in) {
+        sim::JournalEntry e{kind, path, klass, method, instance, {}};
+        if (in != nullptr) e.in = in->values();
+        sim::process_state().journal.push_back(e);
+    }
+
+    bool driver_;
+};
+
+class SimLocator : public Locator, Counted {
+public:
+    hresult connect_server(const std::u16string& name_space, uint32_t flags,
+                           std::unique_ptr<Services>& services) override {
+        services.reset();
+        const std::string ns = sim::lower(wide_to_ansi(name_space));
+        const hresult fault = com_fault("wmi.connect", ns, WBEM_E_FAILED);
+        if (fault != S_OK) return fault;
+        if (ns != "root\\wmi" && ns != "root\\cimv2") return WBEM_E_INVALID_NAMESPACE;
+        services.reset(new SimServices(ns == "root\\wmi"));
+        return S_OK;
+    }
+};
+
+}  // namespace
+
+hresult co_initialize_ex(uint32_t coinit) {
+    const hresult fault = com_fault("com.init", "", E_FAIL);
+    if (fault != S_OK) return fault;
+    return ++sim::process_state().com_init_count == 1 ? S_OK : S_FALSE;
+}
+
+void co_uninitialize() {
+    if (sim::process_state().com_init_count > 0) --sim::process_state().com_init_count;
+}
+
+hresult co_initialize_security(int32_t auth_services, uint32_t authn_level, uint32_t imp_level,
+                               uint32_t capabilities) {
+    const hresult fault = com_fault("com.security", "", E_FAIL);
+    if (fault != S_OK) return fault;
+    if (sim::process_state().security_set) return RPC_E_TOO_LATE;
+    sim::process_state().security_set = true;
+    return S_OK;
+}
+
+hresult co_create_instance(const std::string& clsid, uint32_t clsctx, const std::string& iid,
+                           std::unique_ptr<Locator>& locator) {
+    locator.reset();
+    const hresult fault = com_fault("com.create_instance", clsid, REGDB_E_CLASSNOTREG);
+    if (fault != S_OK) return fault;
+    if ((clsid != CLSID_WbemLocator && clsid != CLSID_WbemAdministrativeLocator) || iid != IID_IWbemLocator)
+        return REGDB_E_CLASSNOTREG;
+    locator.reset(new SimLocator());
+    return S_OK;
+}
+
+hresult co_set_proxy_blanket(Services& services, uint32_t authn, uint32_t authz, uint32_t authn_level,
+                             uint32_t imp_level, uint32_t capabilities) {
+    return com_fault("com.proxy_blanket", "", E_FAIL);
+}
+
+}  // namespace wmi
+}  // namespace platform

@@ -1,0 +1,4 @@
+// The built-in default machine.
+#pragma once
+
+#include "sim/builder.h"

@@ -1,0 +1,153 @@
+// The simulated registry: keys of HKEY_LOCAL_MACHINE with typed values, names compared without regard to case.
+#include "platform/registry.h"
+
+#include "platform/system.h"
+#include "platform/text_codec.h"
+#include "sim/faults.h"
+#include "sim/hex.h"
+#include "sim/machine.h"
+
+namespace platform {
+
+namespace {
+
+std::string join(const std::string& parent, const std::string& path) {
+    return parent.empty() ? path : parent + "\\" + path;
+}
+
+bool is_child(const std::string& parent, const std::string& path) {
+    const std::string p = sim::lower(parent), k = sim::lower(path);
+    if (k.size() <= p.size() + 1 || k.compare(0, p.size(), p) != 0 || k[p.size()] != '\\') return false;
+    return k.find('\\', p.size() + 1) == std::string::npos;
+}
+
+class SimRegKey : public RegKey {
+public:
+    explicit SimRegKey(std::string path) : path_(std::move(path)) {}
+
+    uint32_t open_subkey(const std::string& path, uint32_t access, std::unique_ptr<RegKey>& out) override {
+        return open(join(path_, path), out);
+    }
+
+    static uint32_t open(const std::string& full, std::unique_ptr<RegKey>& out) {
+        sim::FaultRule rule;
+        if (sim::take_fault("registry.open", sim::lower(full), "", &rule)) return rule.error;
+        sim::RegKeyData* key = sim::current_machine().find_key(full);
+        if (key == nullptr) return ERROR_FILE_NOT_FOUND;
+        if (key->deny_open) return ERROR_ACCESS_DENIED;
+        out.reset(new SimRegKey(key->path));
+        return ERROR_SUCCESS;
+    }
+
+    uint32_t query_value(const std::string& name, uint32_t& type, std::vector<uint8_t>& data, uint32_t room) override {
+        const sim::RegValue* value = nullptr;
+        const uint32_t error = find_value(name, value);
+        if (error != ERROR_SUCCESS) return error;
+        type = value->type;
+        data.clear();
+        if (value->data.is_number()) {
+            const uint32_t v = value->data.get<uint32_t>();
+            data = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                    static_cast<uint8_t>(v >> 24)};
+        } else if (value->data.is_string() && value->type == REG_BINARY) {
+            sim::from_hex(value->data.get<std::string>(), data);
+        } else if (value->data.is_string()) {
+            const std::string text = value->data.get<std::string>();
+            data.assign(text.begin(), text.end());
+            data.push_back(0);
+        }
+        if (data.size() > room) {
+            data.clear();
+            return ERROR_MORE_DATA;
+        }
+        return ERROR_SUCCESS;
+    }
+
+    uint32_t query_value_w(const std::u16string& name, uint32_t& type, std::u16string& text, uint32_t room) override {
+        const sim::RegValue* value = nullptr;
+        const uint32_t error = find_value(wide_to_ansi(name), value);
+        if (error != ERROR_SUCCESS) return error;
+        if (!value->data.is_string() || (value->type != REG_SZ && value->type != REG_EXPAND_SZ))
+            return ERROR_INVALID_DATA;
+        const std::u16string wide = ansi_to_wide(value->data.get<std::string>());
+        if ((wide.size() + 1) * 2 > room) return ERROR_MORE_DATA;
+        type = value->type;
+        text = wide;
+        return ERROR_SUCCESS;
+    }
+
+    uint32_t query_info_key(uint32_t& subkey_count) override {
+        subkey_count = 0;
+        for (const sim::RegKeyData& k : sim::current_machine().registry) subkey_count += is_child(path_, k.path);
+        return ERROR_SUCCESS;
+    }
+
+    uint32_t enum_key(uint32_t index, std::u16string& name, uint32_t room) override {
+        uint32_t n = 0;
+        for (const sim::RegKeyData& k : sim::current_machine().registry) {
+            if (!is_child(path_, k.path)) continue;
+            if (n++ != index) continue;
+            const std::u16string child = ansi_to_wide(k.path.substr(k.path.rfind('\\') + 1));
+            if (child.size() + 1 > room) return ERROR_MORE_DATA;
+            name = child;
+            return ERROR_SUCCESS;
+        }
+        return ERROR_NO_MORE_ITEMS;
+    }
+
+    uint32_t create_subkey(const std::string& path, std::unique_ptr<RegKey>& out) override {
+        return create(join(path_, path), out);
+    }
+
+    static uint32_t create(const std::string& full, std::unique_ptr<RegKey>& out) {
+        sim::FaultRule rule;
+        if (sim::take_fault("registry.create", sim::lower(full), "", &rule)) return rule.error;
+        sim::RegKeyData& key = sim::current_machine().ensure_key(full);
+        out.reset(new SimRegKey(key.path));
+        sim::persist_registry();
+        return ERROR_SUCCESS;
+    }
+
+    uint32_t set_value(const std::string& name, uint32_t type, const std::vector<uint8_t>& data) override {
+        sim::FaultRule rule;
+        if (sim::take_fault("registry.set", name, "", &rule)) return rule.error;
+        nlohmann::json value;
+        if (type == REG_DWORD && data.size() == 4)
+            value = static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
+                    static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
+        else if (type == REG_SZ || type == REG_EXPAND_SZ)
+            value = std::string(data.begin(), data.end()).c_str();
+        else
+            value = sim::to_hex(data);
+        sim::current_machine().set_reg_value(path_, name, type, value);
+        sim::persist_registry();
+        return ERROR_SUCCESS;
+    }
+
+private:
+    uint32_t find_value(const std::string& name, const sim::RegValue*& out) {
+        sim::FaultRule rule;
+        if (sim::take_fault("registry.query", name, "", &rule)) return rule.error;
+        sim::RegKeyData* key = sim::current_machine().find_key(path_);
+        if (key == nullptr) return ERROR_FILE_NOT_FOUND;
+        for (const sim::RegValue& v : key->values) {
+            if (sim::lower(v.name) == sim::lower(name)) {
+                out = &v;
+                return ERROR_SUCCESS;
+            }
+        }
+        return ERROR_FILE_NOT_FOUND;
+    }
+
+    std::string path_;
+};
+
+}  // namespace
+
+uint32_t reg_open_key(const std::string& path, uint32_t access, std::unique_ptr<RegKey>& out) {
+    return SimRegKey::open(path, out);
+}
+
+uint32_t reg_create_key(const std::string& path, std::unique_ptr<RegKey>& out) { return SimRegKey::create(path, out); }
+
+}  // namespace platform

@@ -1,0 +1,165 @@
+// Control program of the simulated machine: create it, show it, add and clear faults.
+//
+//   qrelnvm_sim create [--from FILE]     make the default machine, or the one FILE describes
+//   qrelnvm_sim show                     print the machine's description, registry and faults
+//   qrelnvm_sim fault add RULE           RULE is a JSON object or words key=value (call, target, instance,
+//                                        skip, times, error, refuse_vt=a,b, data=hex)
+//   qrelnvm_sim fault list | clear
+//
+// The machine is the folder named by QRELNVM_SIM_DIR, else ${XDG_STATE_HOME:-$HOME/.local/state}/qrelnvm/sim.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "sim/default_machine.h"
+#include "sim/machine.h"
+
+using nlohmann::json;
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: qrelnvm_sim create [--from FILE] | show | fault add RULE... | fault list | fault clear\n");
+    return 2;
+}
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "qrelnvm_sim: %s\n", message.c_str());
+    return 1;
+}
+
+bool open_machine(const std::string& dir, sim::Machine& machine) {
+    std::string error;
+    if (sim::open_or_create_machine(dir, machine, error)) return true;
+    fail(error);
+    return false;
+}
+
+// A description file: machine.json's form, with optional "registry" and "faults" arrays.
+bool read_description(const std::string& path, sim::Machine& machine, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read " + path;
+        return false;
+    }
+    json j = json::parse(in, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        error = path + " is not a JSON object";
+        return false;
+    }
+    if (!sim::machine_from_json(j, machine, error)) return false;
+    for (const json& k : j.value("registry", json::array())) {
+        sim::RegKeyData& key = machine.ensure_key(k.value("path", std::string()));
+        key.deny_open = k.value("deny_open", false);
+        for (const json& v : k.value("values", json::array()))
+            machine.set_reg_value(key.path, v.value("name", std::string()), v.value("type", 1u), v.value("data", json()));
+    }
+    for (const json& f : j.value("faults", json::array())) {
+        sim::FaultRule rule;
+        if (!sim::fault_from_json(f, rule, error)) return false;
+        machine.faults.push_back(rule);
+    }
+    return true;
+}
+
+bool parse_rule(const std::vector<std::string>& words, sim::FaultRule& rule, std::string& error) {
+    if (words.size() == 1 && !words[0].empty() && words[0][0] == '{') {
+        const json j = json::parse(words[0], nullptr, false);
+        if (j.is_discarded()) {
+            error = "the rule is not valid JSON";
+            return false;
+        }
+        return sim::fault_from_json(j, rule, error);
+    }
+    json j = json::object();
+    for (const std::string& w : words) {
+        const std::string::size_type eq = w.find('=');
+        if (eq == std::string::npos) {
+            error = "expected key=value, got " + w;
+            return false;
+        }
+        const std::string key = w.substr(0, eq), value = w.substr(eq + 1);
+        if (key == "skip" || key == "times" || key == "error") {
+            j[key] = std::strtoll(value.c_str(), nullptr, 0);
+        } else if (key == "refuse_vt") {
+            json list = json::array();
+            size_t start = 0;
+            while (start <= value.size()) {
+                const size_t comma = value.find(',', start);
+                const std::string item = value.substr(start, comma - start);
+                if (!item.empty()) list.push_back(std::strtoul(item.c_str(), nullptr, 0));
+                if (comma == std::string::npos) break;
+                start = comma + 1;
+            }
+            j[key] = list;
+        } else {
+            j[key] = value;
+        }
+    }
+    return sim::fault_from_json(j, rule, error);
+}
+
+int show(const std::string& dir, const sim::Machine& m) {
+    json registry = json::array();
+    for (const sim::RegKeyData& k : m.registry) {
+        json values = json::array();
+        for (const sim::RegValue& v : k.values) values.push_back({{"name", v.name}, {"type", v.type}, {"data", v.data}});
+        registry.push_back({{"path", k.path}, {"values", values}});
+    }
+    json faults = json::array();
+    for (const sim::FaultRule& f : m.faults) faults.push_back(sim::fault_to_json(f));
+    json out = sim::machine_to_json(m);
+    out["folder"] = dir;
+    out["registry"] = registry;
+    out["faults"] = faults;
+    std::cout << out.dump(2) << "\n";
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) return usage();
+    const std::string dir = sim::default_machine_dir();
+    std::string error;
+
+    if (args[0] == "create") {
+        sim::Machine machine;
+        if (args.size() == 3 && args[1] == "--from") {
+            if (!read_description(args[2], machine, error)) return fail(error);
+        } else if (args.size() == 1) {
+            machine = sim::make_default_machine();
+        } else {
+            return usage();
+        }
+        if (!sim::save_machine(dir, machine, error)) return fail(error);
+        std::printf("machine created in %s\n", dir.c_str());
+        return 0;
+    }
+
+    sim::Machine machine;
+    if (!open_machine(dir, machine)) return 1;
+    if (args[0] == "show" && args.size() == 1) return show(dir, machine);
+    if (args[0] == "fault" && args.size() >= 2) {
+        if (args[1] == "list" && args.size() == 2) {
+            for (const sim::FaultRule& f : machine.faults) std::printf("%s\n", sim::fault_to_json(f).dump().c_str());
+            return 0;
+        }
+        if (args[1] == "clear" && args.size() == 2) {
+            machine.faults.clear();
+            return sim::save_faults(dir, machine) ? 0 : fail("cannot write the faults");
+        }
+        if (args[1] == "add" && args.size() >= 3) {
+            sim::FaultRule rule;
+            if (!parse_rule(std::vector<std::string>(args.begin() + 2, args.end()), rule, error)) return fail(error);
+            machine.faults.push_back(rule);
+            return sim::save_faults(dir, machine) ? 0 : fail("cannot write the faults");
+        }
+    }
+    return usage();
+}
