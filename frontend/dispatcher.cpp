@@ -18,8 +18,8 @@ const char* const kNoCommand = "No command specified, use \"qrelnvm -h\" for hel
 // Copies the command line into the argument table. A line that does not fit the table, or an argument longer
 // than its slot, is refused rather than acted on in a cut form.
 bool copy_arguments(dispatch_run& run, int argc, char** argv) {
-    if (argc > QRELNVM_MAX_ARGS - 1) {
-        std::fprintf(stderr, "!Too many arguments: %d (at most %d)\n", argc - 1, QRELNVM_MAX_ARGS - 2);
+    if (argc > QRELNVM_MAX_ARGS) {
+        std::fprintf(stderr, "!Too many arguments: %d (at most %d)\n", argc - 1, QRELNVM_MAX_ARGS - 1);
         return false;
     }
     for (int i = 0; i < argc; ++i) {
@@ -89,7 +89,8 @@ WordOutcome handle_command_word(dispatch_run& run, int& slot, int32_t& exit_code
             return WordOutcome::EndRun;
         }
         if (run.argc >= QRELNVM_MAX_ARGS) {
-            std::fprintf(stderr, "!Too many arguments: %d (at most %d)\n", run.argc - 1, QRELNVM_MAX_ARGS - 2);
+            std::fprintf(stderr, "!Too many arguments to add \"-dev=\": %d (at most %d)\n", run.argc - 1,
+                         QRELNVM_MAX_ARGS - 2);
             exit_code = EXIT_FAILURE_GENERIC;
             return WordOutcome::EndRun;
         }
