@@ -49,6 +49,10 @@ Function& MachineBuilder::add_function(const std::string& adapter_id) {
     for (const Function& f : machine_.functions) fn += f.adapter == adapter_id;
     const int subkey = class_subkeys_++;
 
+    // Windows numbers functions of the same description "#2", "#3", ... so that each name is unique.
+    int same_description = 0;
+    for (const Function& other : machine_.functions)
+        same_description += other.properties.value("DEVICEDESC", std::string()) == spec.description;
     Function f;
     f.id = adapter_id + ".f" + std::to_string(fn);
     f.adapter = adapter_id;
@@ -63,7 +67,9 @@ Function& MachineBuilder::add_function(const std::string& adapter_id) {
     std::snprintf(text, sizeof text, "%s\\%04d", NET_CLASS, subkey);
     const std::string driver = text;
     f.properties = {{"DEVICEDESC", spec.description},
-                    {"FRIENDLYNAME", fn == 0 ? spec.description : spec.description + " #" + std::to_string(fn + 1)},
+                    {"FRIENDLYNAME", same_description == 0 ? spec.description
+                                                            : spec.description + " #" +
+                                                                  std::to_string(same_description + 1)},
                     {"DRIVER", driver},
                     {"SERVICE", SERVICE},
                     {"LEGACYBUSTYPE", 5},
