@@ -76,7 +76,9 @@ TEST_F(Wmi, AllOnesIsRefusedWithoutRunningTheMethod) {
     EXPECT_FALSE(wmi_put_u64(call.in(), u"offset", ~0ULL));
     EXPECT_TRUE(wmi_put_u64(call.in(), u"offset", 0x1FFFFFFFEULL));  // the low 32 bits
     EXPECT_EQ(exec_count("ReadReg32"), 0);
-    EXPECT_EQ(qrel_nvm_read_reg32(name.c_str(), 0xFFFFFFFFu, *new uint32_t(0)), DISCOVERY_REGISTER_READ_FAILED);
+    uint32_t value = 7;
+    EXPECT_EQ(qrel_nvm_read_reg32(name.c_str(), 0xFFFFFFFFu, value), DISCOVERY_REGISTER_READ_FAILED);
+    EXPECT_EQ(value, 7u);
     EXPECT_EQ(exec_count("ReadReg32"), 0);
 }
 
