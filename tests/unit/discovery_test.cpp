@@ -300,3 +300,29 @@ TEST_F(Discovery, AcceptsAtMost255Functions) {
 }
 
 }  // namespace
+
+namespace {
+
+class DefaultMachine : public SimFixture {};
+
+TEST_F(DefaultMachine, AnswersEverythingDiscoveryReads) {
+    builder.machine() = sim::make_default_machine();
+    ASSERT_EQ(discover(), 0);
+    ASSERT_EQ(g_device_count, 4);
+    ASSERT_EQ(adapter_table.count, 2);
+    EXPECT_EQ(adapter_table.rows[0].function_count, 2);
+    EXPECT_EQ(adapter_table.rows[1].function_count, 2);
+    uint32_t first = 0, last = 0;
+    qrel_nvm_get_device_kind(g_device_records[0].adapter_name, first);
+    qrel_nvm_get_device_kind(g_device_records[3].adapter_name, last);
+    EXPECT_EQ(first, 8u);
+    EXPECT_EQ(last, 5u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NE(g_device_records[i].chip_id, 0u);
+        EXPECT_STRNE(g_device_records[i].driver_version, "");
+        EXPECT_EQ(g_device_records[i].driver_reopened, 1u);
+    }
+    EXPECT_EQ(log_text().find("ERROR"), std::string::npos) << log_text();
+}
+
+}  // namespace
