@@ -87,6 +87,21 @@ void keep_value_text(nvm_option_request* request, const char* value) {
     std::memcpy(request->value, value, std::strlen(value) + 1);
 }
 
+// True when `value` holds exactly `count` numbers separated by single ":" (and no further ":").
+bool scan_exact_elements(const char* value, int count, int width, uint32_t* elements) {
+    return qrelnvm_scan_option_elements(value, count, width, elements) == count && count_char(value, ':') == count - 1;
+}
+
+// True when two of the four elements are equal; zero elements take no part when `skip_zero`.
+bool has_repeated_element(const uint32_t e[4], bool skip_zero) {
+    for (int i = 0; i < 4; ++i) {
+        for (int j = i + 1; j < 4; ++j) {
+            if (e[i] == e[j] && !(skip_zero && e[i] == 0)) return true;
+        }
+    }
+    return false;
+}
+
 int read_mac_address(nvm_option_request* request, const char* value) {
     uint8_t mac[6] = {};
     if (qrelnvm_validate_mac_address(value, mac) != 0) return HVCRETVAL_INVALID_PARAMETER_VALUE;
@@ -99,7 +114,7 @@ int read_mac_address(nvm_option_request* request, const char* value) {
 
 int read_cos_precedence_order(nvm_option_request* request, const char* value) {
     uint32_t e[4] = {};
-    if (qrelnvm_scan_option_elements(value, 4, 2, e) != 4 || count_char(value, ':') != 3) {
+    if (!scan_exact_elements(value, 4, 2, e)) {
         std::printf("Invalid value. Valid format to configure %s is x:x:x:x\n", request->option_name);
         std::printf("Example: qrelnvm -dev=p3p1 setoption=%s#0:2:3:1\n\n", request->option_name);
         return HVCRETVAL_INVALID_PARAMETER_VALUE;
@@ -110,14 +125,10 @@ int read_cos_precedence_order(nvm_option_request* request, const char* value) {
             return HVCRETVAL_INVALID_PARAMETER_VALUE;
         }
     }
-    bool all_zero = (e[0] | e[1] | e[2] | e[3]) == 0;
-    for (int i = 0; i < 4 && !all_zero; ++i) {
-        for (int j = i + 1; j < 4; ++j) {
-            if (e[i] == e[j]) {
-                std::printf("Invalid value. A valid setting is four unique digit between 0-3.\n");
-                return HVCRETVAL_INVALID_PARAMETER_VALUE;
-            }
-        }
+    const bool all_zero = (e[0] | e[1] | e[2] | e[3]) == 0;
+    if (!all_zero && has_repeated_element(e, false)) {
+        std::printf("Invalid value. A valid setting is four unique digit between 0-3.\n");
+        return HVCRETVAL_INVALID_PARAMETER_VALUE;
     }
     request->numeric_value = e[0] * 64 + e[1] * 16 + e[2] * 4 + e[3];
     return HVCRETVAL_SUCCESS;
@@ -125,7 +136,7 @@ int read_cos_precedence_order(nvm_option_request* request, const char* value) {
 
 int read_resource_manager_pair(nvm_option_request* request, const char* value) {
     uint32_t e[2] = {};
-    if (qrelnvm_scan_option_elements(value, 2, 5, e) != 2 || count_char(value, ':') != 1) {
+    if (!scan_exact_elements(value, 2, 5, e)) {
         std::printf("Invalid value. Valid format to configure %s is x:x\n", request->option_name);
         std::printf("Example: qrelnvm -dev=p3p1 setoption=%s#50:50\n\n", request->option_name);
         return HVCRETVAL_INVALID_PARAMETER_VALUE;
@@ -141,8 +152,7 @@ int read_resource_manager_pair(nvm_option_request* request, const char* value) {
 // Two 16-bit elements; an element that does not fit 16 bits is refused with the format text.
 int read_qg2_rate_pair(nvm_option_request* request, const char* value) {
     uint32_t e[2] = {};
-    if (qrelnvm_scan_option_elements(value, 2, 0, e) != 2 || count_char(value, ':') != 1 || e[0] > 0xFFFF ||
-        e[1] > 0xFFFF) {
+    if (!scan_exact_elements(value, 2, 0, e) || e[0] > 0xFFFF || e[1] > 0xFFFF) {
         std::printf("Invalid value. Valid format to configure %s is x:x\nExample: qrelnvm -dev=p3p1 "
                     "setoption=%s#50:50\n\n",
                     request->option_name, request->option_name);
@@ -155,7 +165,7 @@ int read_qg2_rate_pair(nvm_option_request* request, const char* value) {
 // Four elements, the first for index 3; each element is range-checked on its full value.
 int read_four_elements(nvm_option_request* request, const char* value) {
     uint32_t e[4] = {};
-    if (qrelnvm_scan_option_elements(value, 4, 0, e) != 4 || count_char(value, ':') != 3) {
+    if (!scan_exact_elements(value, 4, 0, e)) {
         std::printf("Invalid value. Valid format to configure %s is x:x:x:x\nExample: qrelnvm -dev=p3p1 "
                     "setoption=%s#1:2:3:0\n\n",
                     request->option_name, request->option_name);
@@ -178,13 +188,9 @@ int read_four_elements(nvm_option_request* request, const char* value) {
                 return HVCRETVAL_INVALID_PARAMETER_VALUE;
             }
         }
-        for (int i = 0; i < 4; ++i) {
-            for (int j = i + 1; j < 4; ++j) {
-                if (e[i] != 0 && e[i] == e[j]) {
-                    std::printf("Invalid configuration. The ptp pin values should be unique for each index.\n");
-                    return HVCRETVAL_INVALID_PARAMETER_VALUE;
-                }
-            }
+        if (has_repeated_element(e, true)) {
+            std::printf("Invalid configuration. The ptp pin values should be unique for each index.\n");
+            return HVCRETVAL_INVALID_PARAMETER_VALUE;
         }
     }
     keep_value_text(request, value);
