@@ -121,7 +121,9 @@ TEST_P(DiscoveryAcceptance, KeepsOrRejectsTheFunction) {
     GetParam().edit(builder, builder.machine().functions[0]);
     ASSERT_EQ(discover(), 0);
     EXPECT_EQ(g_device_count, GetParam().expected_count);
-    if (GetParam().log_part[0] != '\0') EXPECT_NE(log_text().find(GetParam().log_part), std::string::npos) << log_text();
+    if (GetParam().log_part[0] != '\0') {
+        EXPECT_NE(log_text().find(GetParam().log_part), std::string::npos) << log_text();
+    }
 }
 
 using B = sim::MachineBuilder;

@@ -95,7 +95,9 @@ TEST_F(Wmi, SixteenBitPutFallsBackToTheTypeTheProviderTakes) {
         nvm_option_request r = mac_request();
         EXPECT_EQ(qrel_nvm_get_option(name.c_str(), r), c.status);
         EXPECT_EQ(last_param("GetNvmOpt", "option_num").vt, c.expected_vt);
-        if (c.status != 0) EXPECT_EQ(exec_count("GetNvmOpt"), 0);
+        if (c.status != 0) {
+            EXPECT_EQ(exec_count("GetNvmOpt"), 0);
+        }
     }
 }
 
