@@ -110,7 +110,7 @@ TEST_F(Discovery, KeysABAGiveTwoRowsInOrder) {
 struct AcceptCase {
     const char* name;
     std::function<void(sim::MachineBuilder&, sim::Function&)> edit;
-    int expected_count;
+    int32_t status;  // of qrel_nvm_get_nic_info; 0 keeps the function
     const char* log_part;
 };
 
@@ -120,7 +120,15 @@ TEST_P(DiscoveryAcceptance, KeepsOrRejectsTheFunction) {
     builder.add_adapter_with_functions(sim::AdapterSpec(), 1);
     GetParam().edit(builder, builder.machine().functions[0]);
     ASSERT_EQ(discover(), 0);
-    EXPECT_EQ(g_device_count, GetParam().expected_count);
+    EXPECT_EQ(g_device_count, GetParam().status == 0 ? 1 : 0);
+    start();
+    platform::Guid net;
+    ASSERT_TRUE(platform::parse_guid(platform::GUID_DEVCLASS_NET_TEXT, net));
+    std::unique_ptr<platform::DeviceInfoList> set = platform::setup_get_class_devs(net, platform::DIGCF_PRESENT);
+    platform::DeviceInfoData data;
+    ASSERT_TRUE(set->enum_device_info(0, data));
+    device_record record{};
+    EXPECT_EQ(qrel_nvm_get_nic_info(*set, data, record), GetParam().status);
     if (GetParam().log_part[0] != '\0') {
         EXPECT_NE(log_text().find(GetParam().log_part), std::string::npos) << log_text();
     }
@@ -131,45 +139,45 @@ using F = sim::Function;
 INSTANTIATE_TEST_SUITE_P(
     Cases, DiscoveryAcceptance,
     ::testing::Values(
-        AcceptCase{"served_by_the_driver", [](B&, F&) {}, 1, ""},
+        AcceptCase{"served_by_the_driver", [](B&, F&) {}, 0, ""},
         AcceptCase{"lower_case_enumerator",
-                   [](B&, F& f) { f.instance_id = "pci" + f.instance_id.substr(3); }, 1, ""},
-        AcceptCase{"usb_enumerator", [](B&, F& f) { f.instance_id = "USB" + f.instance_id.substr(3); }, 0, ""},
-        AcceptCase{"malformed_instance_id", [](B&, F& f) { f.instance_id = "PCI\\VEN_1F3A&DEV_1661"; }, 0, ""},
+                   [](B&, F& f) { f.instance_id = "pci" + f.instance_id.substr(3); }, 0, ""},
+        AcceptCase{"usb_enumerator", [](B&, F& f) { f.instance_id = "USB" + f.instance_id.substr(3); }, 17, ""},
+        AcceptCase{"malformed_instance_id", [](B&, F& f) { f.instance_id = "PCI\\VEN_1F3A&DEV_1661"; }, 17, ""},
         AcceptCase{"another_driver",
                    [](B& b, F&) { b.set_service_image_path("qrelnd", "\\SystemRoot\\System32\\drivers\\other.sys"); },
-                   0, ""},
+                   17, ""},
         AcceptCase{"driver_image_in_upper_case",
                    [](B& b, F&) { b.set_service_image_path("qrelnd", "\\SystemRoot\\System32\\drivers\\QRELND.SYS"); },
-                   0, ""},
-        AcceptCase{"image_path_without_folder", [](B& b, F&) { b.set_service_image_path("qrelnd", "qrelnd.sys"); }, 1,
+                   17, ""},
+        AcceptCase{"image_path_without_folder", [](B& b, F&) { b.set_service_image_path("qrelnd", "qrelnd.sys"); }, 0,
                    ""},
-        AcceptCase{"virtual_characteristics", [](B& b, F& f) { b.set_class_value(f, "Characteristics", 4, 0x1); }, 1,
+        AcceptCase{"virtual_characteristics", [](B& b, F& f) { b.set_class_value(f, "Characteristics", 4, 0x1); }, 0,
                    ""},
         AcceptCase{"neither_physical_nor_virtual",
-                   [](B& b, F& f) { b.set_class_value(f, "Characteristics", 4, 0x2); }, 0,
+                   [](B& b, F& f) { b.set_class_value(f, "Characteristics", 4, 0x2); }, 36,
                    "qrel_nvm_get_nic_info: adapter characteristics(0x00000002) Halvorin"},
-        AcceptCase{"no_characteristics", [](B& b, F& f) { b.remove_class_value(f, "Characteristics"); }, 0,
+        AcceptCase{"no_characteristics", [](B& b, F& f) { b.remove_class_value(f, "Characteristics"); }, 35,
                    "qrel_nvm_get_nic_info: RegQueryValueEx() 'Characteristics' failed(2),Halvorin"},
-        AcceptCase{"no_description", [](B&, F& f) { f.properties.erase("DEVICEDESC"); }, 0,
+        AcceptCase{"no_description", [](B&, F& f) { f.properties.erase("DEVICEDESC"); }, 33,
                    "qrel_nvm_get_nic_info: SetupDiGetDeviceRegistryProperty() SPDRP_DEVICEDESC failed(0x0000000D)\n"},
-        AcceptCase{"empty_friendly_name", [](B&, F& f) { f.properties["FRIENDLYNAME"] = ""; }, 1, ""},
-        AcceptCase{"driver_not_loaded", [](B&, F& f) { f.driver_loaded = false; }, 0,
+        AcceptCase{"empty_friendly_name", [](B&, F& f) { f.properties["FRIENDLYNAME"] = ""; }, 0, ""},
+        AcceptCase{"driver_not_loaded", [](B&, F& f) { f.driver_loaded = false; }, 29,
                    "qrel_nvm_read_driver_gen_info: CreateFile failed(2), driver not loaded({"},
         AcceptCase{"second_open_fails",
-                   [](B& b, F& f) { b.add_fault("ndis.open", "", f.id).skip = 1; }, 1,
+                   [](B& b, F& f) { b.add_fault("ndis.open", "", f.id).skip = 1; }, 0,
                    "qrel_nvm_issue_ioctl: qrel_nvm_issue_ioctl() failed 1\n"},
         AcceptCase{"no_adapter_key",
-                   [](B& b, F& f) { b.machine().adapters[0].options.clear(); }, 0,
+                   [](B& b, F& f) { b.machine().adapters[0].options.clear(); }, 39,
                    "dev: \"Halvorin QR801-2 2x100G Ethernet Adapter\" method: GetNvmOpt error: 2\n"},
         AcceptCase{"chip_revision_unreadable",
-                   [](B& b, F& f) { b.machine().adapters[0].registers.erase(0x26004C); }, 1,
+                   [](B& b, F& f) { b.machine().adapters[0].registers.erase(0x26004C); }, 0,
                    "qrel_nvm_get_chip_info: Reading Chip Revision info failed\n"},
         AcceptCase{"frame_size_query_fails",
-                   [](B& b, F& f) { b.add_fault("ndis.query", "0x00010106", f.id).error = 31; }, 1,
+                   [](B& b, F& f) { b.add_fault("ndis.query", "0x00010106", f.id).error = 31; }, 0,
                    "qrel_nvm_issue_ioctl: qrel_nvm_issue_ioctl(): DeviceIoControl() failed(31)\r\n"},
         AcceptCase{"bus_type_from_guid",
-                   [](B&, F& f) { f.properties.erase("LEGACYBUSTYPE"); }, 1, ""}),
+                   [](B&, F& f) { f.properties.erase("LEGACYBUSTYPE"); }, 0, ""}),
     [](const ::testing::TestParamInfo<AcceptCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Discovery, ChipRegisterFailureKeepsTheFunctionWithChipIdZero) {
