@@ -36,7 +36,7 @@ TEST(DiscoveryCli, EnumerationFailureEndsTheRunWithItsStatus) {
     for (const auto& c : cases) {
         Machine m;
         sim::MachineBuilder b;
-        b.add_adapter_with_functions(sim::AdapterSpec(), 2);
+        b.add_adapter_with_functions(sim::AdapterSetup(), 2);
         b.add_fault(c.call);
         b.write(m.folder.path());
         const RunResult r = m.run();
@@ -90,7 +90,7 @@ namespace {
 TEST(SimControlCli, CreatesAMachineFromADescription) {
     TempDir source, target, work;
     sim::MachineBuilder b;
-    b.add_adapter_with_functions(sim::AdapterSpec(), 1);
+    b.add_adapter_with_functions(sim::AdapterSetup(), 1);
     b.write(source.path());
     nlohmann::json description = nlohmann::json::parse(source.read("machine.json"));
     description["registry"] = nlohmann::json::parse(source.read("registry.json"));

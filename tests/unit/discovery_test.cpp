@@ -8,11 +8,11 @@
 
 namespace {
 
-sim::AdapterSpec spec_with(uint16_t device_id, std::vector<uint8_t> mac) {
-    sim::AdapterSpec spec;
-    spec.device_id = device_id;
-    spec.mac = std::move(mac);
-    return spec;
+sim::AdapterSetup setup_with(uint16_t device_id, std::vector<uint8_t> mac) {
+    sim::AdapterSetup setup;
+    setup.device_id = device_id;
+    setup.mac = std::move(mac);
+    return setup;
 }
 
 class Discovery : public SimFixture {};
@@ -24,18 +24,18 @@ TEST_F(Discovery, NoNetworkDevicesSucceedsWithNoRecords) {
 }
 
 TEST_F(Discovery, OneAdapterWithTwoFunctionsFillsEveryField) {
-    sim::AdapterSpec spec;
-    spec.vendor_id = 0x1F3A;
-    spec.device_id = BOARD_DEVICE_GEN8;
-    spec.subsys_vendor_id = 0x1A2B;
-    spec.subsys_device_id = 0x8002;
-    spec.revision = 0x81;
-    spec.mac = {0x00, 0x0a, 0xf7, 0x11, 0x22, 0x30};
-    spec.bus = 0x3b;
-    spec.chip_number = 0x5810;
-    spec.chip_revision = 0x02;
-    spec.chip_metal = 0x03;
-    builder.add_adapter_with_functions(spec, 2);
+    sim::AdapterSetup setup;
+    setup.vendor_id = 0x1F3A;
+    setup.device_id = BOARD_DEVICE_GEN8;
+    setup.subsys_vendor_id = 0x1A2B;
+    setup.subsys_device_id = 0x8002;
+    setup.revision = 0x81;
+    setup.mac = {0x00, 0x0a, 0xf7, 0x11, 0x22, 0x30};
+    setup.bus = 0x3b;
+    setup.chip_number = 0x5810;
+    setup.chip_revision = 0x02;
+    setup.chip_metal = 0x03;
+    builder.add_adapter_with_functions(setup, 2);
     builder.machine().functions[1].ndis.media_connect_status = 1;  // link down
     ASSERT_EQ(discover(), 0);
     ASSERT_EQ(g_device_count, 2);
@@ -83,9 +83,9 @@ TEST_F(Discovery, OneAdapterWithTwoFunctionsFillsEveryField) {
 }
 
 TEST_F(Discovery, KeysDifferingOnlyInTheSixteenthDigitAreOneAdapter) {
-    builder.add_adapter_with_functions(spec_with(BOARD_DEVICE_GEN5, {0x00, 0x0a, 0xf0, 0x10, 0x22, 0x30}), 1);
+    builder.add_adapter_with_functions(setup_with(BOARD_DEVICE_GEN5, {0x00, 0x0a, 0xf0, 0x10, 0x22, 0x30}), 1);
     // The sixteenth digit of the key is the low half of the third MAC byte.
-    builder.add_adapter_with_functions(spec_with(BOARD_DEVICE_GEN5, {0x00, 0x0a, 0xf7, 0x10, 0x22, 0x30}), 1);
+    builder.add_adapter_with_functions(setup_with(BOARD_DEVICE_GEN5, {0x00, 0x0a, 0xf7, 0x10, 0x22, 0x30}), 1);
     ASSERT_EQ(discover(), 0);
     ASSERT_EQ(g_device_count, 2);
     ASSERT_EQ(adapter_table.count, 1);
@@ -93,8 +93,8 @@ TEST_F(Discovery, KeysDifferingOnlyInTheSixteenthDigitAreOneAdapter) {
 }
 
 TEST_F(Discovery, KeysABAGiveTwoRowsInOrder) {
-    const std::string a = builder.add_adapter(spec_with(BOARD_DEVICE_GEN4, {0, 0x0a, 0xf7, 1, 1, 0})).id;
-    const std::string b = builder.add_adapter(spec_with(BOARD_DEVICE_GEN6, {0, 0x0a, 0xf7, 2, 2, 0})).id;
+    const std::string a = builder.add_adapter(setup_with(BOARD_DEVICE_GEN4, {0, 0x0a, 0xf7, 1, 1, 0})).id;
+    const std::string b = builder.add_adapter(setup_with(BOARD_DEVICE_GEN6, {0, 0x0a, 0xf7, 2, 2, 0})).id;
     builder.add_function(a);
     builder.add_function(b);
     builder.add_function(a);
@@ -117,7 +117,7 @@ struct AcceptCase {
 class DiscoveryAcceptance : public SimFixture, public ::testing::WithParamInterface<AcceptCase> {};
 
 TEST_P(DiscoveryAcceptance, KeepsOrRejectsTheFunction) {
-    builder.add_adapter_with_functions(sim::AdapterSpec(), 1);
+    builder.add_adapter_with_functions(sim::AdapterSetup(), 1);
     GetParam().edit(builder, builder.machine().functions[0]);
     ASSERT_EQ(discover(), 0);
     EXPECT_EQ(g_device_count, GetParam().status == 0 ? 1 : 0);
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<AcceptCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Discovery, ChipRegisterFailureKeepsTheFunctionWithChipIdZero) {
-    builder.add_adapter_with_functions(sim::AdapterSpec(), 1);
+    builder.add_adapter_with_functions(sim::AdapterSetup(), 1);
     builder.add_fault("wmi.method", "HLVN_HwDeviceAccess.ReadReg32").times = 1;
     ASSERT_EQ(discover(), 0);
     ASSERT_EQ(g_device_count, 1);
@@ -190,7 +190,7 @@ TEST_F(Discovery, ChipRegisterFailureKeepsTheFunctionWithChipIdZero) {
 }
 
 TEST_F(Discovery, BusTypeAndLocationFromTheBusTypeGuid) {
-    builder.add_adapter_with_functions(sim::AdapterSpec(), 2);
+    builder.add_adapter_with_functions(sim::AdapterSetup(), 2);
     for (sim::Function& f : builder.machine().functions) f.properties.erase("LEGACYBUSTYPE");
     builder.machine().functions[1].properties["BUSTYPEGUID"] = "{9D7DEBBC-C85D-11D1-9EB4-006008C3A19A}";
     ASSERT_EQ(discover(), 0);
@@ -225,7 +225,7 @@ TEST_F(Discovery, ARejectedFunctionLeavesNothingToTheNext) {
 }
 
 TEST_F(Discovery, SubkeySearchSkipsKeysWithoutTheIdAndStopsAtOneThatCannotBeOpened) {
-    builder.add_adapter_with_functions(sim::AdapterSpec(), 1);
+    builder.add_adapter_with_functions(sim::AdapterSetup(), 1);
     const sim::Function& f = builder.machine().functions[0];
     const std::string net_class = "SYSTEM\\CurrentControlSet\\Control\\Class\\{4d36e972-e325-11ce-bfc1-08002be10318}";
     // "Configuration" has no id and comes first; the driver version still reads.
@@ -248,7 +248,7 @@ TEST_F(Discovery, SubkeySearchSkipsKeysWithoutTheIdAndStopsAtOneThatCannotBeOpen
 }
 
 TEST_F(Discovery, ClassValueLongerThanTheRoomIsRefused) {
-    builder.add_adapter_with_functions(sim::AdapterSpec(), 1);
+    builder.add_adapter_with_functions(sim::AdapterSetup(), 1);
     const sim::Function f = builder.machine().functions[0];
     builder.set_class_value(f, "DriverVersion", 1, std::string(40, '9'));  // 40 characters and no room for the NUL
     ASSERT_EQ(discover(), 0);
@@ -278,7 +278,7 @@ struct EnumFailure {
 class DiscoveryEnumeration : public SimFixture, public ::testing::WithParamInterface<EnumFailure> {};
 
 TEST_P(DiscoveryEnumeration, FailureEndsWithItsStatus) {
-    builder.add_adapter_with_functions(sim::AdapterSpec(), 1);
+    builder.add_adapter_with_functions(sim::AdapterSetup(), 1);
     builder.add_fault(GetParam().call).error = 126;
     EXPECT_EQ(discover(), GetParam().status);
     EXPECT_EQ(g_device_count, 0);
@@ -293,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EnumFailure{"setupapi.class_devs", 1, "SetupDiGetClassDevs() failed(126)\n"}));
 
 TEST_F(Discovery, EnumerationErrorKeepsTheRecordsGathered) {
-    builder.add_adapter_with_functions(sim::AdapterSpec(), 3);
+    builder.add_adapter_with_functions(sim::AdapterSetup(), 3);
     builder.add_fault("setupapi.enum", "", "a0.f2").error = 13;
     EXPECT_EQ(discover(), 0);
     EXPECT_EQ(g_device_count, 2);
