@@ -39,6 +39,17 @@ const char* nvm_option_value_name_of(const nvm_option_value_name* list, uint32_t
     return nullptr;
 }
 
+bool nvm_option_value_of_name(const nvm_option_value_name* list, const char* name, uint32_t* value) {
+    if (list == nullptr || name == nullptr) return false;
+    for (; list->value != NVM_OPTION_VALUE_LIST_END; ++list) {
+        if (equal_ignoring_case(list->name, name)) {
+            *value = list->value;
+            return true;
+        }
+    }
+    return false;
+}
+
 size_t nvm_option_value_count(const nvm_option_value_name* list) {
     size_t count = 0;
     if (list == nullptr) return 0;

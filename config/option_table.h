@@ -98,6 +98,10 @@ const nvm_option_def* nvm_option_find_by_name(const char* name);
 // The name of the first entry of `list` whose value equals `value`, or nullptr (also for a null list).
 const char* nvm_option_value_name_of(const nvm_option_value_name* list, uint32_t value);
 
+// The value of the first entry of `list` (before its end entry) whose name equals `name` without regard to
+// case: true and the value in `value`, or false (also for a null list).
+bool nvm_option_value_of_name(const nvm_option_value_name* list, const char* name, uint32_t* value);
+
 // Number of entries of `list` before its end entry (0 for a null list).
 size_t nvm_option_value_count(const nvm_option_value_name* list);
 

@@ -103,8 +103,12 @@ int32_t read_adapter_key(device_record& record) {
     request.pci_function = static_cast<uint16_t>(record.function);
     if (qrel_nvm_get_option(record.adapter_name, request) != 0) return DISCOVERY_ADAPTER_KEY_FAILED;
     const uint8_t* v = request.value;
-    std::snprintf(record.adapter_key, sizeof record.adapter_key, "%02x%02x%02x%02x%02x%02x%02x%02x", v[0], v[1], v[2],
-                  v[3], v[4], v[5], v[6], v[7]);
+    // Sixteen digits written into the 16-byte key keep the first 15.
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%02x%02x%02x%02x%02x%02x%02x%02x", v[0], v[1], v[2], v[3], v[4], v[5], v[6],
+                  v[7]);
+    std::memcpy(record.adapter_key, digits, sizeof record.adapter_key - 1);
+    record.adapter_key[sizeof record.adapter_key - 1] = '\0';
     return 0;
 }
 }  // namespace

@@ -40,7 +40,7 @@ uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
 }
 
 void format_mac(const std::vector<uint8_t>& b, char* out, size_t room) {
-    std::snprintf(out, room, "%02.2x-%02.2x-%02.2x-%02.2x-%02.2x-%02.2x", b[0], b[1], b[2], b[3], b[4], b[5]);
+    std::snprintf(out, room, "%02x-%02x-%02x-%02x-%02x-%02x", b[0], b[1], b[2], b[3], b[4], b[5]);
 }
 
 uint16_t link_speed_mbits(uint32_t units_of_100_bits) {

@@ -1,5 +1,6 @@
 #include "sim/machine.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,9 +44,8 @@ Function* Machine::function_by_adapter_name(const std::string& name) {
 }
 
 RegKeyData* Machine::find_key(const std::string& path) {
-    const std::string wanted = lower(path);
     for (RegKeyData& k : registry)
-        if (lower(k.path) == wanted) return &k;
+        if (k.path.size() == path.size() && strcasecmp(k.path.c_str(), path.c_str()) == 0) return &k;
     return nullptr;
 }
 

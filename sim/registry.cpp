@@ -1,6 +1,8 @@
 // The simulated registry: keys of HKEY_LOCAL_MACHINE with typed values, names compared without regard to case.
 #include "platform/registry.h"
 
+#include <strings.h>
+
 #include "platform/system.h"
 #include "platform/text_codec.h"
 #include "sim/faults.h"
@@ -16,9 +18,10 @@ std::string join(const std::string& parent, const std::string& path) {
 }
 
 bool is_child(const std::string& parent, const std::string& path) {
-    const std::string p = sim::lower(parent), k = sim::lower(path);
-    if (k.size() <= p.size() + 1 || k.compare(0, p.size(), p) != 0 || k[p.size()] != '\\') return false;
-    return k.find('\\', p.size() + 1) == std::string::npos;
+    if (path.size() <= parent.size() + 1 || strncasecmp(path.c_str(), parent.c_str(), parent.size()) != 0 ||
+        path[parent.size()] != '\\')
+        return false;
+    return path.find('\\', parent.size() + 1) == std::string::npos;
 }
 
 class SimRegKey : public RegKey {

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "platform/registry.h"
+#include "platform/system.h"
+#include "sim/builder.h"
+#include "sim/machine.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+TEST(SimMachine, FolderKeepsTheMachineAcrossLoads) {
+    TempDir dir;
+    sim::MachineBuilder b;
+    b.add_adapter_with_functions(sim::AdapterSetup(), 2);
+    b.machine().functions[1].ndis.duplex = 1;
+    b.machine().adapters[0].registers[0x1234] = 0xdeadbeef;
+    b.add_fault("wmi.method", "HLVN_NVRAMAccess.Read", "a0.f1").refuse_vt = {2, 3};
+    b.write(dir.path());
+
+    sim::Machine loaded;
+    std::string error;
+    ASSERT_TRUE(sim::load_machine(dir.path(), loaded, error)) << error;
+    EXPECT_EQ(sim::machine_to_json(loaded), sim::machine_to_json(b.machine()));
+    ASSERT_EQ(loaded.faults.size(), 1u);
+    EXPECT_EQ(sim::fault_to_json(loaded.faults[0]), sim::fault_to_json(b.machine().faults[0]));
+    EXPECT_EQ(loaded.registry.size(), b.machine().registry.size());
+    EXPECT_FALSE(dir.exists("machine.json.tmp"));
+}
+
+TEST(SimMachine, BrokenDescriptionIsReported) {
+    TempDir dir;
+    dir.write("machine.json", "{\"functions\": [{\"id\": \"f\", \"adapter\": \"missing\"}]}");
+    sim::Machine m;
+    std::string error;
+    EXPECT_FALSE(sim::load_machine(dir.path(), m, error));
+    EXPECT_NE(error.find("unknown adapter"), std::string::npos);
+}
+
+TEST(SimMachine, FaultCountersAreSpentAndPersisted) {
+    TempDir dir;
+    sim::MachineBuilder b;
+    sim::FaultRule& rule = b.add_fault("system.directory");
+    rule.skip = 1;
+    rule.times = 2;
+    rule.error = 5;
+    b.write(dir.path());
+    sim::use_machine_dir(dir.path());
+    std::string path;
+    EXPECT_TRUE(platform::get_system_directory(path, 260));
+    EXPECT_FALSE(platform::get_system_directory(path, 260));
+    EXPECT_EQ(platform::get_last_error(), 5u);
+    sim::Machine on_disk;
+    std::string error;
+    ASSERT_TRUE(sim::load_machine(dir.path(), on_disk, error));
+    ASSERT_EQ(on_disk.faults.size(), 1u);
+    EXPECT_EQ(on_disk.faults[0].times, 1);
+    EXPECT_EQ(on_disk.faults[0].skip, 0);
+    EXPECT_FALSE(platform::get_system_directory(path, 260));
+    EXPECT_TRUE(platform::get_system_directory(path, 260));
+    ASSERT_TRUE(sim::load_machine(dir.path(), on_disk, error));
+    EXPECT_TRUE(on_disk.faults.empty());
+}
+
+TEST(SimMachine, RegistryWritesPersistAndNamesIgnoreCase) {
+    TempDir dir;
+    sim::MachineBuilder().write(dir.path());
+    sim::use_machine_dir(dir.path());
+    std::unique_ptr<platform::RegKey> key;
+    ASSERT_EQ(platform::reg_create_key("SYSTEM\\CurrentControlSet\\services\\eventlog\\Application\\QRELNVM", key), 0u);
+    ASSERT_EQ(key->set_value("CategoryCount", platform::REG_DWORD, {1, 0, 0, 0}), 0u);
+    sim::use_machine_dir(dir.path());
+    std::unique_ptr<platform::RegKey> again;
+    ASSERT_EQ(platform::reg_open_key("system\\currentcontrolset\\SERVICES\\EventLog\\application\\qrelnvm",
+                                     platform::KEY_READ, again),
+              0u);
+    uint32_t type = 0;
+    std::vector<uint8_t> data;
+    ASSERT_EQ(again->query_value("categorycount", type, data, 4), 0u);
+    EXPECT_EQ(type, platform::REG_DWORD);
+    EXPECT_EQ(data, (std::vector<uint8_t>{1, 0, 0, 0}));
+    EXPECT_EQ(again->query_value("missing", type, data, 4), platform::ERROR_FILE_NOT_FOUND);
+}
+
+TEST(SimMachine, DefaultMachineIsCreatedOnceInAnEmptyFolder) {
+    TempDir dir;
+    const std::string folder = dir.file("state/qrelnvm/sim");
+    sim::Machine first, second;
+    std::string error;
+    ASSERT_TRUE(sim::open_or_create_machine(folder, first, error)) << error;
+    ASSERT_EQ(first.adapters.size(), 2u);
+    ASSERT_EQ(first.functions.size(), 4u);
+    first.computer_name = "CHANGED";
+    ASSERT_TRUE(sim::save_machine(folder, first, error));
+    ASSERT_TRUE(sim::open_or_create_machine(folder, second, error));
+    EXPECT_EQ(second.computer_name, "CHANGED");
+}
+
+}  // namespace
