@@ -5,7 +5,7 @@
 void SimCliTest::use_adapters(int adapters) {
     sim::MachineBuilder builder;
     for (int a = 0; a < adapters; ++a) {
-        sim::AdapterSpec spec;
+        sim::AdapterSetup spec;
         spec.mac = {0x00, 0x0a, 0xf7, 0x11, static_cast<uint8_t>(0x20 + a), 0x30};
         spec.bus = static_cast<uint32_t>(0x3b + a);
         spec.description = std::string("Test Adapter ") + static_cast<char>('A' + a);
