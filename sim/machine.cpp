@@ -86,6 +86,7 @@ json machine_to_json(const Machine& m) {
         json ja;
         ja["id"] = a.id;
         ja["secure_mode_enabled"] = a.secure_mode_enabled;
+        ja["info"] = info_to_json(a.info);
         json regs = json::object();
         for (const auto& r : a.registers) {
             char key[16];
@@ -152,6 +153,7 @@ bool machine_from_json(const json& j, Machine& m, std::string& error) {
             Adapter a;
             take(ja, "id", a.id);
             take(ja, "secure_mode_enabled", a.secure_mode_enabled);
+            if (ja.contains("info")) info_from_json(ja["info"], a.info);
             const json registers = ja.value("registers", json::object());
             for (const auto& r : registers.items())
                 a.registers[static_cast<uint32_t>(std::strtoul(r.key().c_str(), nullptr, 0))] =
@@ -389,5 +391,8 @@ void use_machine_dir(const std::string& dir) { load_current(dir); }
 
 void persist_faults() { save_faults(current_machine_dir(), current_machine()); }
 void persist_registry() { save_registry(current_machine_dir(), current_machine()); }
+void persist_description() {
+    write_file_atomic(current_machine_dir() + "/machine.json", machine_to_json(current_machine()).dump(2) + "\n");
+}
 
 }  // namespace sim

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/faults.h"
+#include "sim/info_state.h"
 
 namespace sim {
 
@@ -27,6 +28,7 @@ struct Adapter {
     std::vector<OptionValue> options;        // the option store
     std::map<uint32_t, uint32_t> registers;  // device registers answered by ReadReg32
     uint16_t secure_mode_enabled = 0;        // the raw VT_BOOL value of the secure-mode property (0xFFFF on)
+    DeviceInfoState info;                    // device information answers
 };
 
 // The NDIS answers of one function's driver.
@@ -120,5 +122,7 @@ void use_machine_dir(const std::string& dir);
 // Persists the parts a platform call changed.
 void persist_faults();
 void persist_registry();
+// Rewrites the description (options and firmware state live there).
+void persist_description();
 
 }  // namespace sim

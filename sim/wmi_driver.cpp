@@ -1,28 +1,14 @@
 #include "sim/wmi_driver.h"
 
-#include <functional>
-#include <map>
-
+#include "sim/driver_call.h"
+#include "sim/info_driver.h"
 #include "sim/process_state.h"
 
 namespace sim {
 
 namespace {
 
-struct Call {
-    Function& function;
-    Adapter& adapter;
-    const SimObject* in;
-    SimObject& out;
-    uint16_t& error;
-};
-
-bool fail(Call& c, uint16_t code) {
-    c.error = code;
-    return false;
-}
-
-bool get_nvm_opt(Call& c) {
+bool get_nvm_opt(DriverCall& c) {
     const uint32_t num = c.in->number("option_num"), dims = c.in->number("dimensions");
     const uint32_t bits = c.in->number("length");
     uint32_t index[4];
@@ -39,27 +25,33 @@ bool get_nvm_opt(Call& c) {
         c.out.set_bytes("out_buff", value);
         return true;
     }
-    return fail(c, DRIVER_ERROR_NOT_FOUND);
+    return c.fail(DRIVER_ERROR_NOT_FOUND);
 }
 
-bool read_reg32(Call& c) {
+bool read_reg32(DriverCall& c) {
     const auto it = c.adapter.registers.find(c.in->number("offset"));
-    if (it == c.adapter.registers.end()) return fail(c, DRIVER_ERROR_INVALID_PARAMETER);
+    if (it == c.adapter.registers.end()) return c.fail(DRIVER_ERROR_INVALID_PARAMETER);
     c.out.set_number("value", it->second);
     return true;
 }
 
-bool get_nvm_last_error(Call& c) {
+bool get_nvm_last_error(DriverCall& c) {
     c.out.set_number("ErrorCode", process_state().last_error[c.function.id]);
     return true;
 }
 
-const std::map<std::string, std::function<bool(Call&)>>& methods() {
-    static const std::map<std::string, std::function<bool(Call&)>> table = {
+DriverMethodTable build_table() {
+    DriverMethodTable table = {
         {"HLVN_NVRAMAccess.GetNvmOpt", get_nvm_opt},
         {"HLVN_NVRAMAccess.GetNvmLastError", get_nvm_last_error},
         {"HLVN_HwDeviceAccess.ReadReg32", read_reg32},
     };
+    for (const auto& m : info_driver_methods()) table.insert(m);
+    return table;
+}
+
+const DriverMethodTable& methods() {
+    static const DriverMethodTable table = build_table();
     return table;
 }
 
@@ -74,7 +66,7 @@ bool run_driver_method(Function& function, const std::string& klass, const std::
         return false;
     }
     const SimObject no_params(SimObject::IN_PARAMS, klass, method, {});
-    Call call{function, *adapter, in != nullptr ? in : &no_params, out, error};
+    DriverCall call{function, *adapter, in != nullptr ? in : &no_params, out, error};
     return it->second(call);
 }
 
@@ -85,6 +77,9 @@ bool read_driver_properties(Function& function, const std::string& klass, SimObj
         instance.set_bool_raw("secure_mode_enabled", adapter->secure_mode_enabled);
         return true;
     }
+    bool known = false;
+    const bool filled = read_info_properties(*adapter, klass, instance, known);
+    if (known) return filled;
     return false;
 }
 

@@ -1,0 +1,38 @@
+// What the simulated driver answers about an adapter beyond its NVM: the firmware version answer, temperatures,
+// the NVM package version, provisioning, backup power, PHY speeds, PCIe counters and the register spaces.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace sim {
+
+struct DeviceInfoState {
+    // CoredumpVerGet: bytes 12-15 the firmware version, the word at 24 the version flags (bit 15 secure boot,
+    // bit 0 secure firmware update), byte 175 the valid byte; the answer is `version_answer_length` bytes long.
+    std::vector<uint8_t> fw_version = {220, 1, 30, 0};
+    uint32_t version_flags = 0x8001;
+    uint8_t fid_valid = 1;
+    uint32_t version_answer_length = 176;
+    // HLVN_DeviceTemperature.raw_output (bytes 8-10 temperatures, 11 flags, 12-14 offset forms).
+    std::vector<uint8_t> temperature = {0, 0, 0, 0, 0, 0, 0, 0, 45, 52, 38, 0, 109, 116, 102, 0};
+    // HLVN_NVRAMPackage.Version; `has_package_version` false: the class has no instance.
+    std::string package_version = "225.1.120.0";
+    bool has_package_version = true;
+    uint8_t state_valid = 1, slot_status = 0x05;
+    uint32_t backup_power[6] = {1, 2500, 30000, 1, 0, 120};
+    uint32_t supported_speeds = 0x0370, supported_pam4_speeds = 0x0007;
+    // QueryPcieStats answers each counter as 8 little-endian bytes.
+    std::vector<uint64_t> pcie_counters = {3, 0, 1, 7, 123456789, 987654321, 4096, 8192, 25, 0, 0, 2};
+    std::map<uint32_t, uint32_t> pci_config = {{0x0, 0x16611F3A}};  // PCICfgRead32 by offset
+    std::map<uint32_t, uint32_t> bar0;                               // Bar0Read32 by offset
+};
+
+nlohmann::json info_to_json(const DeviceInfoState& state);
+void info_from_json(const nlohmann::json& j, DeviceInfoState& state);
+
+}  // namespace sim
