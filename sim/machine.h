@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/faults.h"
+#include "sim/firmware_state.h"
+#include "sim/nvm_image.h"
 
 namespace sim {
 
@@ -19,6 +21,7 @@ struct OptionValue {
     uint16_t dimensions = 0;
     uint16_t index[4] = {0, 0, 0, 0};
     std::vector<uint8_t> value;
+    std::vector<uint8_t> factory;  // the value FactoryDefaults restores (empty: the option keeps its value)
 };
 
 // One physical adapter: the state all its functions share.
@@ -27,6 +30,12 @@ struct Adapter {
     std::vector<OptionValue> options;        // the option store
     std::map<uint32_t, uint32_t> registers;  // device registers answered by ReadReg32
     uint16_t secure_mode_enabled = 0;        // the raw VT_BOOL value of the secure-mode property (0xFFFF on)
+    uint32_t nvm_size = 0x800000;            // bytes of the flat NVM image
+    uint32_t nvm_entry_length = 24;          // the driver's directory entry length
+    FirmwareState firmware;
+    // Items a new machine's NVM starts with; written into the NVM image when the folder is made, never kept in
+    // the description.
+    std::vector<NvmItemSeed> nvm_seed;
 };
 
 // The NDIS answers of one function's driver.
@@ -55,6 +64,8 @@ struct Function {
     std::string net_cfg_id;     // the device object "\\.\Global\<id>" exists for it
     bool driver_loaded = true;  // false: the device object does not open
     NdisFacts ndis;
+    std::vector<uint8_t> func_qcfg;  // the FuncQCfg answer of the function
+
 
     // Friendly name when not empty, else the description: the WMI instance name.
     std::string adapter_name() const;
@@ -120,5 +131,7 @@ void use_machine_dir(const std::string& dir);
 // Persists the parts a platform call changed.
 void persist_faults();
 void persist_registry();
+// Rewrites the description (options and firmware state live there).
+void persist_description();
 
 }  // namespace sim

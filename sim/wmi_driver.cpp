@@ -1,65 +1,36 @@
 #include "sim/wmi_driver.h"
 
-#include <functional>
-#include <map>
-
+#include "sim/driver_call.h"
 #include "sim/process_state.h"
 
 namespace sim {
 
 namespace {
 
-struct Call {
-    Function& function;
-    Adapter& adapter;
-    const SimObject* in;
-    SimObject& out;
-    uint16_t& error;
-};
-
-bool fail(Call& c, uint16_t code) {
-    c.error = code;
-    return false;
-}
-
-bool get_nvm_opt(Call& c) {
-    const uint32_t num = c.in->number("option_num"), dims = c.in->number("dimensions");
-    const uint32_t bits = c.in->number("length");
-    uint32_t index[4];
-    for (int i = 0; i < 4; ++i) index[i] = c.in->number("index_" + std::to_string(i));
-    for (const OptionValue& o : c.adapter.options) {
-        if (o.num != num || o.dimensions != dims) continue;
-        bool same = true;
-        for (int i = 0; i < 4; ++i) same = same && o.index[i] == index[i];
-        if (!same) continue;
-        std::vector<uint8_t> value = o.value;
-        // The answer holds at least the bytes the length in bits asks for.
-        const size_t wanted = (bits + 7) / 8;
-        if (value.size() < wanted) value.resize(wanted, 0);
-        c.out.set_bytes("out_buff", value);
-        return true;
-    }
-    return fail(c, DRIVER_ERROR_NOT_FOUND);
-}
-
-bool read_reg32(Call& c) {
+bool read_reg32(DriverCall& c) {
     const auto it = c.adapter.registers.find(c.in->number("offset"));
-    if (it == c.adapter.registers.end()) return fail(c, DRIVER_ERROR_INVALID_PARAMETER);
+    if (it == c.adapter.registers.end()) return c.fail(DRIVER_ERROR_INVALID_PARAMETER);
     c.out.set_number("value", it->second);
     return true;
 }
 
-bool get_nvm_last_error(Call& c) {
+bool get_nvm_last_error(DriverCall& c) {
     c.out.set_number("ErrorCode", process_state().last_error[c.function.id]);
     return true;
 }
 
-const std::map<std::string, std::function<bool(Call&)>>& methods() {
-    static const std::map<std::string, std::function<bool(Call&)>> table = {
-        {"HLVN_NVRAMAccess.GetNvmOpt", get_nvm_opt},
+DriverMethodTable build_table() {
+    DriverMethodTable table = {
         {"HLVN_NVRAMAccess.GetNvmLastError", get_nvm_last_error},
         {"HLVN_HwDeviceAccess.ReadReg32", read_reg32},
     };
+    for (const auto& m : nvm_driver_methods()) table.insert(m);
+    for (const auto& m : firmware_driver_methods()) table.insert(m);
+    return table;
+}
+
+const DriverMethodTable& methods() {
+    static const DriverMethodTable table = build_table();
     return table;
 }
 
@@ -74,7 +45,7 @@ bool run_driver_method(Function& function, const std::string& klass, const std::
         return false;
     }
     const SimObject no_params(SimObject::IN_PARAMS, klass, method, {});
-    Call call{function, *adapter, in != nullptr ? in : &no_params, out, error};
+    DriverCall call{function, *adapter, in != nullptr ? in : &no_params, out, error};
     return it->second(call);
 }
 
@@ -83,6 +54,13 @@ bool read_driver_properties(Function& function, const std::string& klass, SimObj
     if (adapter == nullptr) return false;
     if (klass == "HLVN_DeviceInfo") {
         instance.set_bool_raw("secure_mode_enabled", adapter->secure_mode_enabled);
+        return true;
+    }
+    if (klass == "HLVN_FwResetState") {
+        const FirmwareState& fw = adapter->firmware;
+        instance.set_number("fw_reset_cnt", fw.reset_count);
+        instance.set_number("normal_func_wait_period", fw.normal_func_wait_period);
+        instance.set_number("max_bailout_time_after_reset", fw.max_bailout_time_after_reset);
         return true;
     }
     return false;

@@ -83,7 +83,7 @@ bool parse_rule(const std::vector<std::string>& words, sim::FaultRule& rule, std
             return false;
         }
         const std::string key = w.substr(0, eq), value = w.substr(eq + 1);
-        if (key == "skip" || key == "times" || key == "error") {
+        if (key == "skip" || key == "times" || key == "error" || key == "value") {
             j[key] = std::strtoll(value.c_str(), nullptr, 0);
         } else if (key == "refuse_vt") {
             json list = json::array();
