@@ -15,6 +15,11 @@ const char* const SERVICE = "qrelnd";
 const char* const SERVICES_ROOT = "SYSTEM\\CurrentControlSet\\Services";
 }  // namespace
 
+std::vector<uint8_t> AdapterSetup::default_mac() {
+    static const uint8_t bytes[6] = {0x00, 0x0a, 0xf7, 0x11, 0x22, 0x30};
+    return std::vector<uint8_t>(bytes, bytes + 6);
+}
+
 std::vector<uint8_t> mac_option_value(const std::vector<uint8_t>& m) {
     if (m.size() < 6) return std::vector<uint8_t>(8, 0);
     return {m[1], m[0], 0, 0, m[5], m[4], m[3], m[2]};
@@ -25,16 +30,16 @@ MachineBuilder::MachineBuilder() {
     machine_.set_reg_value(std::string(CLASS_ROOT) + "\\" + NET_CLASS, "Class", 1, "Net");
 }
 
-Adapter& MachineBuilder::add_adapter(const AdapterSpec& spec) {
+Adapter& MachineBuilder::add_adapter(const AdapterSetup& setup) {
     Adapter a;
     a.id = "a" + std::to_string(machine_.adapters.size());
     const uint16_t first[4] = {0, 0, 0, 0};
-    set_option_value(a, 1, 1, first, mac_option_value(spec.mac));
-    a.registers[0x260048] = spec.chip_number;
-    a.registers[0x26004C] = spec.chip_revision;
-    a.registers[0x260050] = spec.chip_metal;
+    set_option_value(a, 1, 1, first, mac_option_value(setup.mac));
+    a.registers[0x260048] = setup.chip_number;
+    a.registers[0x26004C] = setup.chip_revision;
+    a.registers[0x260050] = setup.chip_metal;
     machine_.adapters.push_back(a);
-    specs_.push_back(spec);
+    setups_.push_back(setup);
     return machine_.adapters.back();
 }
 
@@ -42,7 +47,7 @@ Function& MachineBuilder::add_function(const std::string& adapter_id) {
     size_t position = 0;
     while (position < machine_.adapters.size() && machine_.adapters[position].id != adapter_id) ++position;
     if (position == machine_.adapters.size()) throw std::runtime_error("unknown adapter " + adapter_id);
-    const AdapterSpec& spec = specs_[position];
+    const AdapterSetup& setup = setups_[position];
     int fn = 0;
     for (const Function& f : machine_.functions) fn += f.adapter == adapter_id;
     const int subkey = class_subkeys_++;
@@ -50,13 +55,13 @@ Function& MachineBuilder::add_function(const std::string& adapter_id) {
     // Windows numbers functions of the same description "#2", "#3", ... so that each name is unique.
     int same_description = 0;
     for (const Function& other : machine_.functions)
-        same_description += other.properties.value("DEVICEDESC", std::string()) == spec.description;
+        same_description += other.properties.value("DEVICEDESC", std::string()) == setup.description;
     Function f;
     f.id = adapter_id + ".f" + std::to_string(fn);
     f.adapter = adapter_id;
     char text[160];
     std::snprintf(text, sizeof text, "PCI\\VEN_%04X&DEV_%04X&SUBSYS_%04X%04X&REV_%02X\\4&2a1b3c%02x&0&00%02X",
-                  spec.vendor_id, spec.device_id, spec.subsys_device_id, spec.subsys_vendor_id, spec.revision,
+                  setup.vendor_id, setup.device_id, setup.subsys_device_id, setup.subsys_vendor_id, setup.revision,
                   static_cast<unsigned>(position), static_cast<unsigned>(fn));
     f.instance_id = text;
     std::snprintf(text, sizeof text, "{6f1c%04X-3d2e-4b5a-9c8d-%012X}", static_cast<unsigned>(subkey),
@@ -64,17 +69,17 @@ Function& MachineBuilder::add_function(const std::string& adapter_id) {
     f.net_cfg_id = text;
     std::snprintf(text, sizeof text, "%s\\%04d", NET_CLASS, subkey);
     const std::string driver = text;
-    f.properties = {{"DEVICEDESC", spec.description},
-                    {"FRIENDLYNAME", same_description == 0 ? spec.description
-                                                            : spec.description + " #" +
+    f.properties = {{"DEVICEDESC", setup.description},
+                    {"FRIENDLYNAME", same_description == 0 ? setup.description
+                                                            : setup.description + " #" +
                                                                   std::to_string(same_description + 1)},
                     {"DRIVER", driver},
                     {"SERVICE", SERVICE},
                     {"LEGACYBUSTYPE", 5},
                     {"BUSTYPEGUID", "{C8EBDFB0-B510-11D0-80E5-00A0C92542E3}"},
-                    {"BUSNUMBER", spec.bus},
+                    {"BUSNUMBER", setup.bus},
                     {"ADDRESS", static_cast<uint32_t>(fn)}};
-    std::vector<uint8_t> mac = spec.mac;
+    std::vector<uint8_t> mac = setup.mac;
     if (mac.size() == 6) mac[5] = static_cast<uint8_t>(mac[5] + fn);
     f.ndis.current_mac = mac;
     f.ndis.permanent_mac = mac;
@@ -86,7 +91,7 @@ Function& MachineBuilder::add_function(const std::string& adapter_id) {
     const std::string key = class_key_path(f);
     machine_.set_reg_value(key, "Characteristics", 4, 0x84);
     machine_.set_reg_value(key, "NetCfgInstanceId", 1, f.net_cfg_id);
-    machine_.set_reg_value(key, "DriverDesc", 1, spec.description);
+    machine_.set_reg_value(key, "DriverDesc", 1, setup.description);
     machine_.set_reg_value(key, "DriverVersion", 1, "1.8.214.0");
     machine_.set_reg_value(key, "*FlowControl", 1, "3");
     if (machine_.find_key(std::string(SERVICES_ROOT) + "\\" + SERVICE) == nullptr)
@@ -94,8 +99,8 @@ Function& MachineBuilder::add_function(const std::string& adapter_id) {
     return machine_.functions.back();
 }
 
-std::string MachineBuilder::add_adapter_with_functions(const AdapterSpec& spec, int functions) {
-    const std::string id = add_adapter(spec).id;
+std::string MachineBuilder::add_adapter_with_functions(const AdapterSetup& setup, int functions) {
+    const std::string id = add_adapter(setup).id;
     for (int i = 0; i < functions; ++i) add_function(id);
     return id;
 }
@@ -168,7 +173,7 @@ void MachineBuilder::write(const std::string& dir) const {
 
 Machine make_default_machine() {
     MachineBuilder b;
-    AdapterSpec gen8;  // a board of generation 8
+    AdapterSetup gen8;  // a board of generation 8
     gen8.device_id = 0x1661;
     gen8.subsys_device_id = 0x8002;
     gen8.description = "Halvorin QR801-2 2x100G Ethernet Adapter";
@@ -177,7 +182,7 @@ Machine make_default_machine() {
     gen8.chip_number = 0x5810;
     b.add_adapter_with_functions(gen8, 2);
 
-    AdapterSpec gen5;  // a board of generation 5
+    AdapterSetup gen5;  // a board of generation 5
     gen5.device_id = 0x1641;
     gen5.subsys_device_id = 0x5002;
     gen5.description = "Halvorin QR501-2 2x25G Ethernet Adapter";

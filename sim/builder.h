@@ -11,16 +11,18 @@
 namespace sim {
 
 // What an adapter is; its functions take their facts from it.
-struct AdapterSpec {
+struct AdapterSetup {
     uint16_t vendor_id = 0x1F3A;
     uint16_t device_id = 0x1661;
     uint16_t subsys_vendor_id = 0x1F3A;
     uint16_t subsys_device_id = 0x8002;
     uint8_t revision = 0x01;
-    std::vector<uint8_t> mac = {0x00, 0x0a, 0xf7, 0x11, 0x22, 0x30};  // function n has the last byte + n
+    std::vector<uint8_t> mac = default_mac();  // 00-0a-f7-11-22-30; function n has the last byte + n
     std::string description = "Halvorin QR801-2 2x100G Ethernet Adapter";
     uint32_t bus = 0x3b;
     uint32_t chip_number = 0x5810, chip_revision = 0x01, chip_metal = 0x00;
+
+    static std::vector<uint8_t> default_mac();
 };
 
 // The option 1 value of a MAC address: m1 m0 00 00 m5 m4 m3 m2.
@@ -30,11 +32,11 @@ class MachineBuilder {
 public:
     MachineBuilder();  // a machine without network devices
 
-    Adapter& add_adapter(const AdapterSpec& spec = AdapterSpec());
+    Adapter& add_adapter(const AdapterSetup& setup = AdapterSetup());
     // The adapter's next function, with its class key, service and NDIS facts.
     Function& add_function(const std::string& adapter_id);
     // An adapter with `functions` functions; returns its id.
-    std::string add_adapter_with_functions(const AdapterSpec& spec, int functions);
+    std::string add_adapter_with_functions(const AdapterSetup& setup, int functions);
 
     // An item the adapter's NVM starts with (room 0: the data's length), in directory order.
     NvmItemSeed& add_nvm_item(const std::string& adapter_id, uint16_t type, uint16_t ordinal, uint16_t ext,
@@ -58,7 +60,7 @@ public:
 
 private:
     Machine machine_;
-    std::vector<AdapterSpec> specs_;  // by adapter position
+    std::vector<AdapterSetup> setups_;  // by adapter position
     int class_subkeys_ = 0;
 };
 

@@ -36,7 +36,7 @@ TEST(DiscoveryCli, EnumerationFailureEndsTheRunWithItsStatus) {
     for (const auto& c : cases) {
         Machine m;
         sim::MachineBuilder b;
-        b.add_adapter_with_functions(sim::AdapterSpec(), 2);
+        b.add_adapter_with_functions(sim::AdapterSetup(), 2);
         b.add_fault(c.call);
         b.write(m.folder.path());
         const RunResult r = m.run();
@@ -81,6 +81,29 @@ TEST(DiscoveryCli, DefaultMachineAppearsOnFirstUseAndStays) {
     EXPECT_EQ(state.read("qrelnvm/sim/machine.json"), description);
     const std::string env = "QRELNVM_SIM_DIR= XDG_STATE_HOME='" + state.path() + "'";
     EXPECT_EQ(run_control("show", env), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SimControlCli, CreatesAMachineFromADescription) {
+    TempDir source, target, work;
+    sim::MachineBuilder b;
+    b.add_adapter_with_functions(sim::AdapterSetup(), 1);
+    b.write(source.path());
+    nlohmann::json description = nlohmann::json::parse(source.read("machine.json"));
+    description["registry"] = nlohmann::json::parse(source.read("registry.json"));
+    description["faults"] = nlohmann::json::array({{{"call", "setupapi.class_devs"}, {"times", 1}}});
+    work.write("description.json", description.dump());
+    const std::string env = "QRELNVM_SIM_DIR='" + target.path() + "'";
+    ASSERT_EQ(run_control("create --from '" + work.file("description.json") + "'", env), 0);
+    const RunOptions options{work.path(), {{"QRELNVM_SIM_DIR", target.path()}}, ""};
+    EXPECT_EQ(run_qrelnvm({}, options).exit_code, 1);
+    EXPECT_EQ(run_qrelnvm({}, options).exit_code, 30);
+    EXPECT_NE(target.read("machine.json").find("\"a0.f0\""), std::string::npos);
+    work.write("broken.json", "{\"functions\": [{\"adapter\": \"none\"}]}");
+    EXPECT_NE(run_control("create --from '" + work.file("broken.json") + "' 2>/dev/null", env), 0);
 }
 
 }  // namespace

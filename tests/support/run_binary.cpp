@@ -41,6 +41,11 @@ RunResult run_qrelnvm(const std::vector<std::string>& args, const RunOptions& op
         dup2(out, 1);
         dup2(err, 2);
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(127);
+        // A test that names no machine gets a throw-away one, never the user's own.
+        if (options.env.count("QRELNVM_SIM_DIR") == 0 && options.env.count("XDG_STATE_HOME") == 0) {
+            unsetenv("QRELNVM_SIM_DIR");
+            setenv("XDG_STATE_HOME", io.path().c_str(), 1);
+        }
         for (const auto& kv : options.env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
         std::vector<char*> argv;
         std::string program = QRELNVM_BINARY;

@@ -8,11 +8,11 @@
 
 namespace {
 
-sim::AdapterSpec spec_with(uint16_t device_id, std::vector<uint8_t> mac) {
-    sim::AdapterSpec spec;
-    spec.device_id = device_id;
-    spec.mac = std::move(mac);
-    return spec;
+sim::AdapterSetup setup_with(uint16_t device_id, std::vector<uint8_t> mac) {
+    sim::AdapterSetup setup;
+    setup.device_id = device_id;
+    setup.mac = std::move(mac);
+    return setup;
 }
 
 class Discovery : public SimFixture {};
@@ -24,18 +24,18 @@ TEST_F(Discovery, NoNetworkDevicesSucceedsWithNoRecords) {
 }
 
 TEST_F(Discovery, OneAdapterWithTwoFunctionsFillsEveryField) {
-    sim::AdapterSpec spec;
-    spec.vendor_id = 0x1F3A;
-    spec.device_id = BOARD_DEVICE_GEN8;
-    spec.subsys_vendor_id = 0x1A2B;
-    spec.subsys_device_id = 0x8002;
-    spec.revision = 0x81;
-    spec.mac = {0x00, 0x0a, 0xf7, 0x11, 0x22, 0x30};
-    spec.bus = 0x3b;
-    spec.chip_number = 0x5810;
-    spec.chip_revision = 0x02;
-    spec.chip_metal = 0x03;
-    builder.add_adapter_with_functions(spec, 2);
+    sim::AdapterSetup setup;
+    setup.vendor_id = 0x1F3A;
+    setup.device_id = BOARD_DEVICE_GEN8;
+    setup.subsys_vendor_id = 0x1A2B;
+    setup.subsys_device_id = 0x8002;
+    setup.revision = 0x81;
+    setup.mac = {0x00, 0x0a, 0xf7, 0x11, 0x22, 0x30};
+    setup.bus = 0x3b;
+    setup.chip_number = 0x5810;
+    setup.chip_revision = 0x02;
+    setup.chip_metal = 0x03;
+    builder.add_adapter_with_functions(setup, 2);
     builder.machine().functions[1].ndis.media_connect_status = 1;  // link down
     ASSERT_EQ(discover(), 0);
     ASSERT_EQ(g_device_count, 2);
@@ -83,9 +83,9 @@ TEST_F(Discovery, OneAdapterWithTwoFunctionsFillsEveryField) {
 }
 
 TEST_F(Discovery, KeysDifferingOnlyInTheSixteenthDigitAreOneAdapter) {
-    builder.add_adapter_with_functions(spec_with(BOARD_DEVICE_GEN5, {0x00, 0x0a, 0xf0, 0x10, 0x22, 0x30}), 1);
+    builder.add_adapter_with_functions(setup_with(BOARD_DEVICE_GEN5, {0x00, 0x0a, 0xf0, 0x10, 0x22, 0x30}), 1);
     // The sixteenth digit of the key is the low half of the third MAC byte.
-    builder.add_adapter_with_functions(spec_with(BOARD_DEVICE_GEN5, {0x00, 0x0a, 0xf7, 0x10, 0x22, 0x30}), 1);
+    builder.add_adapter_with_functions(setup_with(BOARD_DEVICE_GEN5, {0x00, 0x0a, 0xf7, 0x10, 0x22, 0x30}), 1);
     ASSERT_EQ(discover(), 0);
     ASSERT_EQ(g_device_count, 2);
     ASSERT_EQ(adapter_table.count, 1);
@@ -93,8 +93,8 @@ TEST_F(Discovery, KeysDifferingOnlyInTheSixteenthDigitAreOneAdapter) {
 }
 
 TEST_F(Discovery, KeysABAGiveTwoRowsInOrder) {
-    const std::string a = builder.add_adapter(spec_with(BOARD_DEVICE_GEN4, {0, 0x0a, 0xf7, 1, 1, 0})).id;
-    const std::string b = builder.add_adapter(spec_with(BOARD_DEVICE_GEN6, {0, 0x0a, 0xf7, 2, 2, 0})).id;
+    const std::string a = builder.add_adapter(setup_with(BOARD_DEVICE_GEN4, {0, 0x0a, 0xf7, 1, 1, 0})).id;
+    const std::string b = builder.add_adapter(setup_with(BOARD_DEVICE_GEN6, {0, 0x0a, 0xf7, 2, 2, 0})).id;
     builder.add_function(a);
     builder.add_function(b);
     builder.add_function(a);
@@ -110,17 +110,25 @@ TEST_F(Discovery, KeysABAGiveTwoRowsInOrder) {
 struct AcceptCase {
     const char* name;
     std::function<void(sim::MachineBuilder&, sim::Function&)> edit;
-    int expected_count;
+    int32_t status;  // of qrel_nvm_get_nic_info; 0 keeps the function
     const char* log_part;
 };
 
 class DiscoveryAcceptance : public SimFixture, public ::testing::WithParamInterface<AcceptCase> {};
 
 TEST_P(DiscoveryAcceptance, KeepsOrRejectsTheFunction) {
-    builder.add_adapter_with_functions(sim::AdapterSpec(), 1);
+    builder.add_adapter_with_functions(sim::AdapterSetup(), 1);
     GetParam().edit(builder, builder.machine().functions[0]);
     ASSERT_EQ(discover(), 0);
-    EXPECT_EQ(g_device_count, GetParam().expected_count);
+    EXPECT_EQ(g_device_count, GetParam().status == 0 ? 1 : 0);
+    start();
+    platform::Guid net;
+    ASSERT_TRUE(platform::parse_guid(platform::GUID_DEVCLASS_NET_TEXT, net));
+    std::unique_ptr<platform::DeviceInfoList> set = platform::setup_get_class_devs(net, platform::DIGCF_PRESENT);
+    platform::DeviceInfoData data;
+    ASSERT_TRUE(set->enum_device_info(0, data));
+    device_record record{};
+    EXPECT_EQ(qrel_nvm_get_nic_info(*set, data, record), GetParam().status);
     if (GetParam().log_part[0] != '\0') {
         EXPECT_NE(log_text().find(GetParam().log_part), std::string::npos) << log_text();
     }
@@ -131,49 +139,49 @@ using F = sim::Function;
 INSTANTIATE_TEST_SUITE_P(
     Cases, DiscoveryAcceptance,
     ::testing::Values(
-        AcceptCase{"served_by_the_driver", [](B&, F&) {}, 1, ""},
+        AcceptCase{"served_by_the_driver", [](B&, F&) {}, 0, ""},
         AcceptCase{"lower_case_enumerator",
-                   [](B&, F& f) { f.instance_id = "pci" + f.instance_id.substr(3); }, 1, ""},
-        AcceptCase{"usb_enumerator", [](B&, F& f) { f.instance_id = "USB" + f.instance_id.substr(3); }, 0, ""},
-        AcceptCase{"malformed_instance_id", [](B&, F& f) { f.instance_id = "PCI\\VEN_1F3A&DEV_1661"; }, 0, ""},
+                   [](B&, F& f) { f.instance_id = "pci" + f.instance_id.substr(3); }, 0, ""},
+        AcceptCase{"usb_enumerator", [](B&, F& f) { f.instance_id = "USB" + f.instance_id.substr(3); }, 17, ""},
+        AcceptCase{"malformed_instance_id", [](B&, F& f) { f.instance_id = "PCI\\VEN_1F3A&DEV_1661"; }, 17, ""},
         AcceptCase{"another_driver",
                    [](B& b, F&) { b.set_service_image_path("qrelnd", "\\SystemRoot\\System32\\drivers\\other.sys"); },
-                   0, ""},
+                   17, ""},
         AcceptCase{"driver_image_in_upper_case",
                    [](B& b, F&) { b.set_service_image_path("qrelnd", "\\SystemRoot\\System32\\drivers\\QRELND.SYS"); },
-                   0, ""},
-        AcceptCase{"image_path_without_folder", [](B& b, F&) { b.set_service_image_path("qrelnd", "qrelnd.sys"); }, 1,
+                   17, ""},
+        AcceptCase{"image_path_without_folder", [](B& b, F&) { b.set_service_image_path("qrelnd", "qrelnd.sys"); }, 0,
                    ""},
-        AcceptCase{"virtual_characteristics", [](B& b, F& f) { b.set_class_value(f, "Characteristics", 4, 0x1); }, 1,
+        AcceptCase{"virtual_characteristics", [](B& b, F& f) { b.set_class_value(f, "Characteristics", 4, 0x1); }, 0,
                    ""},
         AcceptCase{"neither_physical_nor_virtual",
-                   [](B& b, F& f) { b.set_class_value(f, "Characteristics", 4, 0x2); }, 0,
+                   [](B& b, F& f) { b.set_class_value(f, "Characteristics", 4, 0x2); }, 36,
                    "qrel_nvm_get_nic_info: adapter characteristics(0x00000002) Halvorin"},
-        AcceptCase{"no_characteristics", [](B& b, F& f) { b.remove_class_value(f, "Characteristics"); }, 0,
+        AcceptCase{"no_characteristics", [](B& b, F& f) { b.remove_class_value(f, "Characteristics"); }, 35,
                    "qrel_nvm_get_nic_info: RegQueryValueEx() 'Characteristics' failed(2),Halvorin"},
-        AcceptCase{"no_description", [](B&, F& f) { f.properties.erase("DEVICEDESC"); }, 0,
+        AcceptCase{"no_description", [](B&, F& f) { f.properties.erase("DEVICEDESC"); }, 33,
                    "qrel_nvm_get_nic_info: SetupDiGetDeviceRegistryProperty() SPDRP_DEVICEDESC failed(0x0000000D)\n"},
-        AcceptCase{"empty_friendly_name", [](B&, F& f) { f.properties["FRIENDLYNAME"] = ""; }, 1, ""},
-        AcceptCase{"driver_not_loaded", [](B&, F& f) { f.driver_loaded = false; }, 0,
+        AcceptCase{"empty_friendly_name", [](B&, F& f) { f.properties["FRIENDLYNAME"] = ""; }, 0, ""},
+        AcceptCase{"driver_not_loaded", [](B&, F& f) { f.driver_loaded = false; }, 29,
                    "qrel_nvm_read_driver_gen_info: CreateFile failed(2), driver not loaded({"},
         AcceptCase{"second_open_fails",
-                   [](B& b, F& f) { b.add_fault("ndis.open", "", f.id).skip = 1; }, 1,
+                   [](B& b, F& f) { b.add_fault("ndis.open", "", f.id).skip = 1; }, 0,
                    "qrel_nvm_issue_ioctl: qrel_nvm_issue_ioctl() failed 1\n"},
         AcceptCase{"no_adapter_key",
-                   [](B& b, F& f) { b.machine().adapters[0].options.clear(); }, 0,
+                   [](B& b, F& f) { b.machine().adapters[0].options.clear(); }, 39,
                    "dev: \"Halvorin QR801-2 2x100G Ethernet Adapter\" method: GetNvmOpt error: 2\n"},
         AcceptCase{"chip_revision_unreadable",
-                   [](B& b, F& f) { b.machine().adapters[0].registers.erase(0x26004C); }, 1,
+                   [](B& b, F& f) { b.machine().adapters[0].registers.erase(0x26004C); }, 0,
                    "qrel_nvm_get_chip_info: Reading Chip Revision info failed\n"},
         AcceptCase{"frame_size_query_fails",
-                   [](B& b, F& f) { b.add_fault("ndis.query", "0x00010106", f.id).error = 31; }, 1,
+                   [](B& b, F& f) { b.add_fault("ndis.query", "0x00010106", f.id).error = 31; }, 0,
                    "qrel_nvm_issue_ioctl: qrel_nvm_issue_ioctl(): DeviceIoControl() failed(31)\r\n"},
         AcceptCase{"bus_type_from_guid",
-                   [](B&, F& f) { f.properties.erase("LEGACYBUSTYPE"); }, 1, ""}),
+                   [](B&, F& f) { f.properties.erase("LEGACYBUSTYPE"); }, 0, ""}),
     [](const ::testing::TestParamInfo<AcceptCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Discovery, ChipRegisterFailureKeepsTheFunctionWithChipIdZero) {
-    builder.add_adapter_with_functions(sim::AdapterSpec(), 1);
+    builder.add_adapter_with_functions(sim::AdapterSetup(), 1);
     builder.add_fault("wmi.method", "HLVN_HwDeviceAccess.ReadReg32").times = 1;
     ASSERT_EQ(discover(), 0);
     ASSERT_EQ(g_device_count, 1);
@@ -182,7 +190,7 @@ TEST_F(Discovery, ChipRegisterFailureKeepsTheFunctionWithChipIdZero) {
 }
 
 TEST_F(Discovery, BusTypeAndLocationFromTheBusTypeGuid) {
-    builder.add_adapter_with_functions(sim::AdapterSpec(), 2);
+    builder.add_adapter_with_functions(sim::AdapterSetup(), 2);
     for (sim::Function& f : builder.machine().functions) f.properties.erase("LEGACYBUSTYPE");
     builder.machine().functions[1].properties["BUSTYPEGUID"] = "{9D7DEBBC-C85D-11D1-9EB4-006008C3A19A}";
     ASSERT_EQ(discover(), 0);
@@ -217,7 +225,7 @@ TEST_F(Discovery, ARejectedFunctionLeavesNothingToTheNext) {
 }
 
 TEST_F(Discovery, SubkeySearchSkipsKeysWithoutTheIdAndStopsAtOneThatCannotBeOpened) {
-    builder.add_adapter_with_functions(sim::AdapterSpec(), 1);
+    builder.add_adapter_with_functions(sim::AdapterSetup(), 1);
     const sim::Function& f = builder.machine().functions[0];
     const std::string net_class = "SYSTEM\\CurrentControlSet\\Control\\Class\\{4d36e972-e325-11ce-bfc1-08002be10318}";
     // "Configuration" has no id and comes first; the driver version still reads.
@@ -240,7 +248,7 @@ TEST_F(Discovery, SubkeySearchSkipsKeysWithoutTheIdAndStopsAtOneThatCannotBeOpen
 }
 
 TEST_F(Discovery, ClassValueLongerThanTheRoomIsRefused) {
-    builder.add_adapter_with_functions(sim::AdapterSpec(), 1);
+    builder.add_adapter_with_functions(sim::AdapterSetup(), 1);
     const sim::Function f = builder.machine().functions[0];
     builder.set_class_value(f, "DriverVersion", 1, std::string(40, '9'));  // 40 characters and no room for the NUL
     ASSERT_EQ(discover(), 0);
@@ -270,7 +278,7 @@ struct EnumFailure {
 class DiscoveryEnumeration : public SimFixture, public ::testing::WithParamInterface<EnumFailure> {};
 
 TEST_P(DiscoveryEnumeration, FailureEndsWithItsStatus) {
-    builder.add_adapter_with_functions(sim::AdapterSpec(), 1);
+    builder.add_adapter_with_functions(sim::AdapterSetup(), 1);
     builder.add_fault(GetParam().call).error = 126;
     EXPECT_EQ(discover(), GetParam().status);
     EXPECT_EQ(g_device_count, 0);
@@ -285,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EnumFailure{"setupapi.class_devs", 1, "SetupDiGetClassDevs() failed(126)\n"}));
 
 TEST_F(Discovery, EnumerationErrorKeepsTheRecordsGathered) {
-    builder.add_adapter_with_functions(sim::AdapterSpec(), 3);
+    builder.add_adapter_with_functions(sim::AdapterSetup(), 3);
     builder.add_fault("setupapi.enum", "", "a0.f2").error = 13;
     EXPECT_EQ(discover(), 0);
     EXPECT_EQ(g_device_count, 2);

@@ -15,7 +15,7 @@ class Firmware : public SimFixture {
 protected:
     void SetUp() override {
         SimFixture::SetUp();
-        aid = builder.add_adapter_with_functions(sim::AdapterSpec(), 1);
+        aid = builder.add_adapter_with_functions(sim::AdapterSetup(), 1);
         name = builder.machine().functions[0].adapter_name();
     }
     sim::Adapter& adapter() { return *builder.machine().find_adapter(aid); }

@@ -14,7 +14,7 @@ class Install : public SimFixture {
 protected:
     void SetUp() override {
         SimFixture::SetUp();
-        aid = builder.add_adapter_with_functions(sim::AdapterSpec(), 1);
+        aid = builder.add_adapter_with_functions(sim::AdapterSetup(), 1);
         name = builder.machine().functions[0].adapter_name();
         builder.machine().clock.epoch = 1767225600 + 86400 * 45 + 3600 * 13 + 60 * 7 + 9;  // 2026-02-15 13:07:09 UTC
     }

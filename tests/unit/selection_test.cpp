@@ -16,13 +16,13 @@ protected:
     // Two adapters: gen 8 at 0000:3b:00.0/.1 and gen 5 at 0000:5e:00.0.
     void SetUp() override {
         SimFixture::SetUp();
-        sim::AdapterSpec gen8;
+        sim::AdapterSetup gen8;
         gen8.device_id = BOARD_DEVICE_GEN8;
         gen8.subsys_device_id = 0x8002;
         gen8.mac = {0x00, 0x0a, 0xf7, 0xab, 0xcd, 0x10};
         gen8.bus = 0x3b;
         builder.add_adapter_with_functions(gen8, 2);
-        sim::AdapterSpec gen5;
+        sim::AdapterSetup gen5;
         gen5.device_id = BOARD_DEVICE_GEN5;
         gen5.subsys_device_id = 0x7777;  // no row of its own
         gen5.description = "Halvorin QR501-2 2x25G Ethernet Adapter";

@@ -14,7 +14,7 @@ namespace {
 TEST(SimMachine, FolderKeepsTheMachineAcrossLoads) {
     TempDir dir;
     sim::MachineBuilder b;
-    b.add_adapter_with_functions(sim::AdapterSpec(), 2);
+    b.add_adapter_with_functions(sim::AdapterSetup(), 2);
     b.machine().functions[1].ndis.duplex = 1;
     b.machine().adapters[0].registers[0x1234] = 0xdeadbeef;
     b.add_fault("wmi.method", "HLVN_NVRAMAccess.Read", "a0.f1").refuse_vt = {2, 3};

@@ -19,9 +19,9 @@ class Wmi : public SimFixture {
 protected:
     void SetUp() override {
         SimFixture::SetUp();
-        sim::AdapterSpec spec;
-        spec.description = name;
-        builder.add_adapter_with_functions(spec, 1);
+        sim::AdapterSetup setup;
+        setup.description = name;
+        builder.add_adapter_with_functions(setup, 1);
     }
     nvm_option_request mac_request(uint16_t bits = 64) {
         nvm_option_request r;
