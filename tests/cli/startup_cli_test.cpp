@@ -85,13 +85,15 @@ TEST_F(StartupCli, OptionOutcomesThroughTheBinary) {
 
 TEST_F(StartupCli, HostileInputDoesNotOverrun) {
     dir_.write("qrelnvm.conf", std::string(1000, 'Q') + "\nQREL_NVM_LOG_LEVEL=" + std::string(990, '7') + "\n");
+    // An argument longer than its slot is refused whole, never acted on in a cut form.
     RunResult long_arg = run({"-" + std::string(10000, 'v') + "z"});
-    EXPECT_EQ(long_arg.exit_code, 16);
-    EXPECT_EQ(long_arg.err, "Option not supported: 'z', use -h for help.\n");
+    EXPECT_EQ(long_arg.exit_code, exit_status(-1));
+    EXPECT_EQ(long_arg.err, "!Argument too long (at most 255 characters): '-" + std::string(39, 'v') + "...'\n");
 
     std::vector<std::string> many(300, "-tab");
     RunResult many_args = run(many);
-    EXPECT_EQ(many_args.exit_code, 30);
+    EXPECT_EQ(many_args.exit_code, exit_status(-1));
+    EXPECT_EQ(many_args.err, "!Too many arguments: 300 (at most 255)\n");
 
     // The saturated mask enabled the log; a file without the key turns it off again.
     const std::string log = dir_.read("qrelnvm.log");

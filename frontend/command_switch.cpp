@@ -1,0 +1,122 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "frontend/command_table.h"
+#include "frontend/dispatch_run.h"
+#include "frontend/exit_codes.h"
+#include "frontend/program.h"
+#include "image/status_codes.h"
+
+namespace {
+
+char g_build_banner[256];
+
+void write_build_banner() {
+    std::snprintf(g_build_banner, sizeof g_build_banner, "qrelnvm v%u.%u.%u.%u for %s built %s %s by %s",
+                  QRELNVM_VERSION_MAJOR, QRELNVM_VERSION_MINOR, QRELNVM_VERSION_BUILD, QRELNVM_VERSION_PATCH,
+                  "Win64", "Jan  5 2023", "11:06:13", "qrelnvm-build");
+}
+
+int32_t print_version() {
+    std::printf("%s\n", "Halvorin Vantriska-P/Q/R firmware update and configuration utility");
+    std::printf("Version v%u.%u.%u.%u", QRELNVM_VERSION_MAJOR, QRELNVM_VERSION_MINOR, QRELNVM_VERSION_BUILD,
+                QRELNVM_VERSION_PATCH);
+    std::printf("\n");
+    return EXIT_OK;
+}
+
+bool lists_package_files(int index) {
+    return index == CMD_DEVID || index == CMD_PKGVER || index == CMD_VERIFY || index == CMD_LIST ||
+           index == CMD_VIEW;
+}
+
+// The listing of one package file for the command; not part of this build yet.
+int32_t list_package_file(dispatch_run& run, const std::string& file) {
+    errno = 0;
+    return HVCRETVAL_UNSUPPORTED_OPERATION;
+}
+
+// The runner that runs a device command on one adapter or on each; not part of this build yet.
+int32_t run_device_command(dispatch_run& run) { return qrelnvm_command_not_available(run.command_index); }
+
+// Lists each package file in turn. With -continue a failing file does not stop the others, and the run still ends
+// with the last failing status.
+int32_t package_file_loop(dispatch_run& run) {
+    static unsigned files_listed = 0;
+    int32_t status = 0;
+    int32_t last_failure = 0;
+    for (const std::string& file : run.files) {
+        if (files_listed++ > 0) std::fputs("---\n", stdout);
+        if (!run.block.tab) std::fputs("Package File: ", stdout);
+        std::printf("%s\n", file.c_str());
+        status = list_package_file(run, file);
+        if (status == 0) continue;
+        const int saved_errno = errno;
+        last_failure = status;
+        std::fprintf(stderr, "Command '%s' error: %s", run.command_word, qrelnvmGetRetValString(status));
+        if (run.block.verbosity != 0 || status <= -100)
+            std::fprintf(stderr, " (errno: %u, %s)", static_cast<unsigned>(saved_errno), std::strerror(saved_errno));
+        std::fputs("\n", stderr);
+        if (!run.block.continue_on_error) break;
+    }
+    return last_failure != 0 ? last_failure : status;
+}
+
+int32_t install_path(dispatch_run& run) {
+    const char* argument = run.block.command_argument;
+    if ((argument == nullptr || argument[0] == '\0') && !run.files.empty())
+        run.block.command_argument = run.files.front().c_str();
+    argument = run.block.command_argument;
+    if ((argument == nullptr || argument[0] == '\0') && !run.block.online) {
+        std::fputs("Command requires a filename argument\n", stderr);
+        return EXIT_FAILURE_GENERIC;
+    }
+    return run_device_command(run);
+}
+
+}  // namespace
+
+const char* qrelnvm_build_banner() { return g_build_banner; }
+
+int32_t qrelnvm_command_not_available(int command_index) {
+    const char* word = command_index >= 0 && command_index < QRELNVM_COMMAND_COUNT ? command_table[command_index] : "";
+    std::fprintf(stderr, "The %s command is not available in this build.\n", word);
+    return HVCRETVAL_UNSUPPORTED_OPERATION;
+}
+
+int32_t qrelnvm_dispatch_command(dispatch_run& run) {
+    write_build_banner();
+    const int index = run.command_index;
+    if (index == CMD_VERSION) return print_version();
+    if (lists_package_files(index)) {
+        if (!run.files.empty()) {
+            const int32_t status = package_file_loop(run);
+            if (status != 0 || !run.selector_set) return status;
+        }
+        return run_device_command(run);
+    }
+    switch (index) {
+        case CMD_BACKUP:
+        case CMD_SAVEOPTIONS:
+        case CMD_DEVICE_TEMPERATURE:
+        case CMD_PCIE_COUNTERS:
+        case CMD_OPTIONHELP:
+            return run_device_command(run);
+        case CMD_INSTALL:
+            return install_path(run);
+        case CMD_LISTDEV:
+            run.block.device_list_mode = 1;
+            return qrelnvm_command_not_available(index);
+        case CMD_RESMGMT:
+            return run.early_status;
+        case CMD_DEVICE_INFO:
+        case CMD_GET_BACKUP_POWER_CONFIG:
+        case CMD_SET_BACKUP_POWER_CONFIG:
+        case CMD_ADD_NTUPLE_FILTER:
+        case CMD_FREE_NTUPLE_FILTER:
+            return EXIT_OK;  // these ran during the walk
+        default:
+            return qrelnvm_command_not_available(index);
+    }
+}

@@ -1,0 +1,38 @@
+// The state of one command line while the dispatcher walks it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "frontend/argument_table.h"
+#include "frontend/options.h"
+
+constexpr size_t QRELNVM_COMMAND_WORD_SIZE = 128;
+
+struct dispatch_run {
+    argument_table args = {};
+    int argc = 0;
+    cli_option_block block;
+    package_file_list files;
+    bool selector_set = false;
+    std::string selector;  // the chosen adapter (or the text given with -dev=)
+    int command_index = -1;
+    char command_word[QRELNVM_COMMAND_WORD_SIZE] = {};  // the word, cut at "=" once looked up
+    bool command_has_argument = false;
+    int32_t early_status = 0;  // the early work's status that becomes the exit code (resmgmt)
+};
+
+// The build banner, written after the walk; the backup command stores it in the packages it writes.
+const char* qrelnvm_build_banner();
+
+// The device selector (-dev=<value>). Returns 0 with the selector set, or the exit code that ends the run.
+int32_t qrelnvm_resolve_device_selector(dispatch_run& run, const char* value);
+
+// The command paths after the walk; the result is the exit code.
+int32_t qrelnvm_dispatch_command(dispatch_run& run);
+
+// The registration of the event-log source, done at the start of every run; failures are silent.
+void qrelnvm_register_event_source();
+
+// Says on standard error that a command is not available in this build; returns -58.
+int32_t qrelnvm_command_not_available(int command_index);

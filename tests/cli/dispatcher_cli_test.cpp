@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frontend/command_table.h"
+#include "frontend/help.h"
+#include "tests/support/sim_cli.h"
+
+namespace {
+
+const std::string kNotAvailable = " command is not available in this build.\n";
+const std::string kSyntax = "Error: Invalid syntax. Please run \"qrelnvm ";
+
+class DispatcherCli : public SimCliTest {};
+
+std::string help_page(int index) {
+    testing::internal::CaptureStdout();
+    qrelnvm_print_help(index);
+    return testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
+
+TEST_F(DispatcherCli, FrontEndExitCodes) {
+    use_adapters(1);
+    work_.write("a.pkg", "x");
+    struct Case {
+        std::vector<std::string> args;
+        int exit_code;
+        std::string out;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"version"}, 0, "Halvorin Vantriska-P/Q/R firmware update and configuration utility\nVersion v225.0.130.0\n",
+         ""},
+        {{"nosuch"}, 2, "", "Command not supported: 'nosuch', use -h for help.\n"},
+        {{"nosuch=1"}, 2, "", "Command not supported: 'nosuch', use -h for help.\n"},
+        {{"Install"}, 2, "", "Command not supported: 'Install', use -h for help.\n"},
+        {{"-dev=nosuch", "getoption=x"}, 8, "", "Invalid or unsupported device selector: 'nosuch'\n"},
+        {{"-dev=", "getoption=x"}, 8, "", "Invalid or unsupported device selector: ''\n"},
+        {{"-dev=0:a:f7:11:20:30", "getoption=x"}, 8, "", "Invalid or unsupported device selector: '0:a:f7:11:20:30'\n"},
+        {{"list=*.nothing"}, 12, "", "!Package filename/filespec invalid: '*.nothing'\n"},
+        {{"-type=nosuch", "list"}, 13, "", "!unrecognized directory type: 'nosuch'\n"},
+        {{"-zz"}, 16, "", "Option not supported: 'zz', use -h for help.\n"},
+        {{}, 30, "No command specified, use \"qrelnvm -h\" for help.\n", ""},
+        {{"-v"}, 30, "No command specified, use \"qrelnvm -h\" for help.\n", ""},
+        {{"vf=1"}, 59, " vf command not supported on this platform\n", ""},
+        {{"vf", "-h"}, 59, " vf command not supported on this platform\n", ""},
+        {{"add_tunnel_redirect"}, 59, " add_tunnel_redirect command not supported on this platform\n", ""},
+        {{"version", "-v"}, -1, "", kSyntax + "version -h\" for help.\n"},
+        {{"install"}, -1, "", kSyntax + "install -h\" for help.\n"},
+        {{"-y", "-dev=Test Adapter A", "install", "-h"}, -1, "", kSyntax + "install -h\" for help.\n"},
+        {{"install", "-online"}, -58, "", "The install" + kNotAvailable},
+        {{"install", "a.pkg"}, -58, "", "The install" + kNotAvailable},
+        {{"coredump", "a", "b", "c"}, -1, "", kSyntax + "coredump -h\" for help.\n"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run(c.args);
+        std::string label;
+        for (const std::string& a : c.args) label += a + " ";
+        EXPECT_EQ(r.exit_code, exit_status(c.exit_code)) << label;
+        EXPECT_EQ(r.out, c.out) << label;
+        EXPECT_EQ(r.err, c.err) << label;
+    }
+}
+
+TEST_F(DispatcherCli, AdapterDefaulting) {
+    use_adapters(2);
+    RunResult two = run({"getoption=mac_address"});
+    EXPECT_EQ(two.exit_code, exit_status(-1));
+    EXPECT_EQ(two.err, "Please provide \"-dev=\" option.\n");
+
+    // With one adapter (two functions) -dev= is put in: "getoption" alone is then three arguments, without "=".
+    use_adapters(1);
+    RunResult one = run({"getoption"});
+    EXPECT_EQ(one.exit_code, exit_status(-1));
+    EXPECT_EQ(one.err, kSyntax + "getoption -h\" for help.\n");
+    RunResult one_ok = run({"getoption=mac_address"});
+    EXPECT_EQ(one_ok.err, "The getoption" + kNotAvailable);
+    // Four arguments with the inserted one: refused unless the fourth is -force.
+    EXPECT_EQ(run({"getoption=mac_address", "-v"}).err, kSyntax + "getoption -h\" for help.\n");
+
+    // With no adapter the inserted selector is empty.
+    use_adapters(0);
+    RunResult none = run({"-debug", "reset"});
+    EXPECT_EQ(none.out, "arg = ''\n");
+    EXPECT_EQ(none.err, "specified device not found\nThe reset" + kNotAvailable);
+}
+
+TEST_F(DispatcherCli, SelectorForms) {
+    use_adapters(2);
+    // Every form of the second adapter's first function resolves; the command then runs (not available here).
+    for (const char* selector : {"Test Adapter B", "000af7112130", "000AF7112130",
+                                 "00:0a:f7:11:21:30", "00-0A-F7-11-21-30", "0000:3c:00.0"}) {
+        RunResult r = run({std::string("-dev=") + selector, "getoption=mac_address"});
+        EXPECT_EQ(r.err, "The getoption" + kNotAvailable) << selector;
+    }
+    for (const char* selector : {"3c:00.0", "000af7112199", "00:0a:f7:11:21", "0000:3c:00.7", "{nosuch}"}) {
+        RunResult r = run({std::string("-dev=") + selector, "getoption=mac_address"});
+        EXPECT_EQ(r.exit_code, 8) << selector;
+        EXPECT_EQ(r.err, std::string("Invalid or unsupported device selector: '") + selector + "'\n") << selector;
+    }
+}
+
+TEST_F(DispatcherCli, CommandHelpPages) {
+    use_adapters(2);
+    for (int index = 1; index < QRELNVM_COMMAND_COUNT; ++index) {
+        const std::string word = command_table[index];
+        if (is_refused_command(word.c_str())) continue;
+        RunResult r = run({word, "-h"});
+        EXPECT_EQ(r.exit_code, 0) << word;
+        EXPECT_EQ(r.out, help_page(index)) << word;
+        EXPECT_EQ(r.err, "") << word;
+    }
+    EXPECT_EQ(run({"-dev=Test Adapter B", "install", "-h"}).out, help_page(CMD_INSTALL));
+    EXPECT_EQ(run({"-h", "install"}).out, help_page(0));
+    EXPECT_EQ(run({"-h"}).out, help_page(0));
+}
+
+TEST_F(DispatcherCli, PackageFileLoop) {
+    use_adapters(1);
+    work_.write("a.pkg", "not a package");
+    work_.write("b.pkg", "not a package");
+    std::filesystem::create_directory(work_.file("dir.pkg"));
+    RunResult stop = run({"list=*.pkg"});
+    EXPECT_EQ(stop.out, "Package File: a.pkg\n");
+    EXPECT_EQ(stop.err.find("Command 'list' error: "), 0u) << stop.err;
+    EXPECT_EQ(std::count(stop.err.begin(), stop.err.end(), '\n'), 1);
+
+    RunResult all = run({"list=*.pkg", "-continue", "-tab"});
+    EXPECT_EQ(all.out, "a.pkg\n---\nb.pkg\n");
+    EXPECT_NE(all.exit_code, 0);
+    EXPECT_EQ(std::count(all.err.begin(), all.err.end(), '\n'), 2);
+
+    RunResult only_dirs = run({"list=dir*"});
+    EXPECT_EQ(only_dirs.exit_code, 12);
+    EXPECT_EQ(only_dirs.err, "!Package filename/filespec invalid: 'dir*'\n");
+}
+
+TEST_F(DispatcherCli, EventSourceIsRegisteredAndRefusalIsSilent) {
+    use_adapters(0);
+    ASSERT_EQ(run({"version"}).exit_code, 0);
+    sim::Machine after = machine_after();
+    const sim::RegKeyData* key =
+        after.find_key("SYSTEM\\CurrentControlSet\\services\\eventlog\\Application\\QRELNVM");
+    ASSERT_NE(key, nullptr);
+    std::map<std::string, sim::RegValue> values;
+    for (const sim::RegValue& v : key->values) values[v.name] = v;
+    EXPECT_EQ(values["CategoryCount"].type, 4u);
+    EXPECT_EQ(values["CategoryCount"].data, 1);
+    const std::string message_file = std::string(QRELNVM_BINARY).substr(0, std::string(QRELNVM_BINARY).rfind('/')) +
+                                     "/nvm_event_log.dll";
+    EXPECT_EQ(values["EventMessageFile"].type, 2u);
+    EXPECT_EQ(values["EventMessageFile"].data, message_file);
+    EXPECT_EQ(values["CategoryMessageFile"].data, message_file);
+
+    sim::MachineBuilder denied;
+    denied.add_fault("registry.open").error = 5;
+    denied.add_fault("registry.create").error = 5;
+    use_machine(denied);
+    RunResult r = run({"version"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(machine_after().find_key("SYSTEM\\CurrentControlSet\\services\\eventlog\\Application\\QRELNVM"),
+              nullptr);
+}
+
+TEST_F(DispatcherCli, CommandLinesThatDoNotFitAreRefused) {
+    use_adapters(1);
+    std::vector<std::string> many(255, "-tab");
+    many.push_back("version");
+    RunResult too_many = run(many);
+    EXPECT_EQ(too_many.exit_code, exit_status(-1));
+    EXPECT_EQ(too_many.err, "!Too many arguments: 256 (at most 255)\n");
+
+    // 255 arguments fill the table; there is no room left to put in -dev=.
+    std::vector<std::string> full(254, "-tab");
+    full.push_back("getoption=x");
+    RunResult no_room = run(full);
+    EXPECT_EQ(no_room.exit_code, exit_status(-1));
+    EXPECT_EQ(no_room.err, "!Too many arguments to add \"-dev=\": 255 (at most 254)\n");
+    full.pop_back();
+    full.push_back("list");
+    EXPECT_EQ(run(full).err, "The list" + kNotAvailable);
+
+    RunResult long_word = run({"backup=" + std::string(200, 'f')});
+    EXPECT_EQ(long_word.exit_code, exit_status(-1));
+    EXPECT_EQ(long_word.err.find("!Command argument too long"), 0u);
+    RunResult long_arg = run({"-dev=" + std::string(300, 'x'), "version"});
+    EXPECT_EQ(long_arg.exit_code, exit_status(-1));
+    EXPECT_EQ(long_arg.err.find("!Argument too long"), 0u);
+}

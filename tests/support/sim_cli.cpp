@@ -1,0 +1,31 @@
+#include "tests/support/sim_cli.h"
+
+#include <stdexcept>
+
+void SimCliTest::use_adapters(int adapters) {
+    sim::MachineBuilder builder;
+    for (int a = 0; a < adapters; ++a) {
+        sim::AdapterSetup spec;
+        spec.mac = {0x00, 0x0a, 0xf7, 0x11, static_cast<uint8_t>(0x20 + a), 0x30};
+        spec.bus = static_cast<uint32_t>(0x3b + a);
+        spec.description = std::string("Test Adapter ") + static_cast<char>('A' + a);
+        builder.add_adapter_with_functions(spec, 2);
+    }
+    use_machine(builder);
+}
+
+RunResult SimCliTest::run(const std::vector<std::string>& args, const std::string& input) {
+    RunOptions options;
+    options.cwd = work_.path();
+    options.env["QRELNVM_SIM_DIR"] = machine_dir();
+    options.env["HOME"] = machine_.path();
+    options.input = input;
+    return run_qrelnvm(args, options);
+}
+
+sim::Machine SimCliTest::machine_after() const {
+    sim::Machine machine;
+    std::string error;
+    if (!sim::load_machine(machine_dir(), machine, error)) throw std::runtime_error(error);
+    return machine;
+}

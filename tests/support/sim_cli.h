@@ -1,0 +1,27 @@
+// Command-line test fixture: a simulated machine in a temporary folder and a working folder to run the tool in.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sim/builder.h"
+#include "tests/support/run_binary.h"
+#include "tests/support/temp_dir.h"
+
+class SimCliTest : public testing::Test {
+protected:
+    // Writes the machine of `builder` into the machine folder (replacing what was there).
+    void use_machine(sim::MachineBuilder& builder) { builder.write(machine_dir()); }
+    // A machine with `adapters` adapters of two functions each.
+    void use_adapters(int adapters);
+
+    RunResult run(const std::vector<std::string>& args, const std::string& input = "");
+    // The machine as the tool left it.
+    sim::Machine machine_after() const;
+
+    std::string machine_dir() const { return machine_.file("machine"); }
+    TempDir work_;
+    TempDir machine_;
+};

@@ -1,0 +1,18 @@
+// The command runner: every device command the dispatcher does not handle itself, on one adapter or on each, and
+// the install front end.
+#pragma once
+
+#include <cstdint>
+
+#include "frontend/argument_table.h"
+#include "frontend/options.h"
+
+// The per-adapter executor the runner calls for every command but install (the front end passes its own).
+using device_command_executor = int32_t (*)(const char* adapter, int command_index, const package_file_list& files,
+                                            cli_option_block& block, int argc, const argument_table& args);
+
+// `selector` is the adapter named with -dev= (after the dispatcher resolved it), or nullptr for every adapter.
+// The result is the process exit code.
+int32_t qrelnvm_run_device_command(const char* selector, int command_index, const package_file_list& files,
+                                   cli_option_block& block, int argc, const argument_table& args,
+                                   device_command_executor executor);
