@@ -4,14 +4,6 @@ using nlohmann::json;
 
 namespace sim {
 
-namespace {
-template <typename T>
-void take(const json& j, const char* name, T& out) {
-    const auto it = j.find(name);
-    if (it != j.end() && !it->is_null()) out = it->get<T>();
-}
-}  // namespace
-
 json firmware_to_json(const FirmwareState& s) {
     json j = {{"pending_reset_type", s.pending_reset_type},
               {"health_status", s.health_status},
@@ -35,33 +27,33 @@ json firmware_to_json(const FirmwareState& s) {
 }
 
 void firmware_from_json(const json& j, FirmwareState& s) {
-    take(j, "pending_reset_type", s.pending_reset_type);
-    take(j, "health_status", s.health_status);
-    take(j, "sync_status", s.sync_status);
-    take(j, "reset_count", s.reset_count);
-    take(j, "normal_func_wait_period", s.normal_func_wait_period);
-    take(j, "max_bailout_time_after_reset", s.max_bailout_time_after_reset);
-    take(j, "flush_count", s.flush_count);
-    take(j, "last_reset_flag", s.last_reset_flag);
+    take_json_field(j, "pending_reset_type", s.pending_reset_type);
+    take_json_field(j, "health_status", s.health_status);
+    take_json_field(j, "sync_status", s.sync_status);
+    take_json_field(j, "reset_count", s.reset_count);
+    take_json_field(j, "normal_func_wait_period", s.normal_func_wait_period);
+    take_json_field(j, "max_bailout_time_after_reset", s.max_bailout_time_after_reset);
+    take_json_field(j, "flush_count", s.flush_count);
+    take_json_field(j, "last_reset_flag", s.last_reset_flag);
     if (j.contains("install")) {
         const json& i = j["install"];
-        take(i, "result", s.install.result);
-        take(i, "problem_item", s.install.problem_item);
-        take(i, "reset_required", s.install.reset_required);
-        take(i, "installed_items_0", s.install.installed_items_0);
-        take(i, "installed_items_1", s.install.installed_items_1);
+        take_json_field(i, "result", s.install.result);
+        take_json_field(i, "problem_item", s.install.problem_item);
+        take_json_field(i, "reset_required", s.install.reset_required);
+        take_json_field(i, "installed_items_0", s.install.installed_items_0);
+        take_json_field(i, "installed_items_1", s.install.installed_items_1);
     }
     if (j.contains("time")) {
         const json& t = j["time"];
         s.time.set = true;
-        take(t, "time_zone", s.time.time_zone);
-        take(t, "year", s.time.year);
-        take(t, "month", s.time.month);
-        take(t, "day", s.time.day);
-        take(t, "hour", s.time.hour);
-        take(t, "minute", s.time.minute);
-        take(t, "second", s.time.second);
-        take(t, "millisecond", s.time.millisecond);
+        take_json_field(t, "time_zone", s.time.time_zone);
+        take_json_field(t, "year", s.time.year);
+        take_json_field(t, "month", s.time.month);
+        take_json_field(t, "day", s.time.day);
+        take_json_field(t, "hour", s.time.hour);
+        take_json_field(t, "minute", s.time.minute);
+        take_json_field(t, "second", s.time.second);
+        take_json_field(t, "millisecond", s.time.millisecond);
     }
 }
 

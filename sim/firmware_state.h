@@ -39,6 +39,13 @@ struct FirmwareState {
 // Health bits that say a redundant image differs from its primary.
 constexpr uint32_t HEALTH_IMAGE_MISMATCH_BITS = 0x1E2A;
 
+// Reads a member of a JSON object into `out` when it is present and not null.
+template <typename T>
+void take_json_field(const nlohmann::json& j, const char* name, T& out) {
+    const auto it = j.find(name);
+    if (it != j.end() && !it->is_null()) out = it->template get<T>();
+}
+
 nlohmann::json firmware_to_json(const FirmwareState& state);
 void firmware_from_json(const nlohmann::json& j, FirmwareState& state);
 

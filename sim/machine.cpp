@@ -135,8 +135,7 @@ json machine_to_json(const Machine& m) {
 
 template <typename T>
 static void take(const json& j, const char* name, T& out) {
-    const auto it = j.find(name);
-    if (it != j.end() && !it->is_null()) out = it->get<T>();
+    take_json_field(j, name, out);
 }
 
 static bool hex_field(const json& j, const char* name, std::vector<uint8_t>& out) {

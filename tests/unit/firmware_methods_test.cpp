@@ -15,8 +15,7 @@ class Firmware : public SimFixture {
 protected:
     void SetUp() override {
         SimFixture::SetUp();
-        aid = builder.add_adapter_with_functions(sim::AdapterSetup(), 1);
-        name = builder.machine().functions[0].adapter_name();
+        aid = add_single_function_adapter(name);
     }
     sim::Adapter& adapter() { return *builder.machine().find_adapter(aid); }
     sim::FirmwareState& live() { return sim::current_machine().find_adapter(aid)->firmware; }
@@ -24,13 +23,6 @@ protected:
         for (auto e = state().journal.rbegin(); e != state().journal.rend(); ++e)
             if (e->kind == "ExecMethod" && e->method == method) return &*e;
         return nullptr;
-    }
-    uint32_t param(const std::string& method, const std::string& p) {
-        const sim::JournalEntry* e = last_exec(method);
-        if (e != nullptr)
-            for (const auto& v : e->in)
-                if (v.first == p) return v.second.number;
-        return 0xDEADBEEF;
     }
     std::string aid, name;
 };
@@ -42,7 +34,7 @@ TEST_F(Firmware, ProcessorTypeIsCheckedBeforeAnyCall) {
         uint8_t reset_type = 0;
         EXPECT_EQ(qrel_nvm_query_fw_status(name.c_str(), type, 0, reset_type), 0) << type;
         EXPECT_EQ(reset_type, 3);
-        EXPECT_EQ(param("QueryFwStatus", "processor_type"), static_cast<uint32_t>(type));
+        EXPECT_EQ(exec_param("QueryFwStatus", "processor_type"), static_cast<uint32_t>(type));
     }
     state().journal.clear();
     for (int type : {4, 5, 7, -1}) {
@@ -76,9 +68,9 @@ TEST_F(Firmware, ResetHealthAndSyncAnswerFromTheFirmwareState) {
     adapter().firmware.sync_status = 0x80000000;
     start();
     EXPECT_EQ(qrel_nvm_issue_fw_reset(name.c_str(), 0, 0x3b, 0, 0, 1), 0);
-    EXPECT_EQ(param("ResetFw", "processor_type"), 6u);
-    EXPECT_EQ(param("ResetFw", "reset_type"), 1u);
-    EXPECT_EQ(param("ResetFw", "reset_flag"), 1u);
+    EXPECT_EQ(exec_param("ResetFw", "processor_type"), 6u);
+    EXPECT_EQ(exec_param("ResetFw", "reset_type"), 1u);
+    EXPECT_EQ(exec_param("ResetFw", "reset_flag"), 1u);
     uint32_t count = 0;
     EXPECT_EQ(qrel_nvm_get_fw_reset_count(name.c_str(), 0, 0, 0, 0, count), 0);
     EXPECT_EQ(count, 1u);
@@ -90,7 +82,7 @@ TEST_F(Firmware, ResetHealthAndSyncAnswerFromTheFirmwareState) {
     EXPECT_TRUE(last_exec("GetFwHealthStatus")->in.empty());
     EXPECT_EQ(qrel_nvm_sync_fw_images(name.c_str(), sync), 0);
     EXPECT_EQ(sync, 0x80000000u);
-    EXPECT_EQ(param("SyncFwImages", "sync_actions"), 0x8000003Fu);
+    EXPECT_EQ(exec_param("SyncFwImages", "sync_actions"), 0x8000003Fu);
     EXPECT_EQ(qrel_nvm_get_fw_health_status(name.c_str(), health), 0);
     EXPECT_EQ(health, 0x80u);  // the mismatch bits are gone after the sync
     const std::string log = log_text();
@@ -165,7 +157,7 @@ TEST_F(Firmware, OptionsAreStoredPerAdapterAndRestoredToFactoryValues) {
     uint8_t result = 0;
     EXPECT_EQ(qrel_nvm_factory_defaults(name.c_str(), 0, result), 0);
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(param("FactoryDefaults", "mode"), 0u);
+    EXPECT_EQ(exec_param("FactoryDefaults", "mode"), 0u);
     EXPECT_EQ(qrel_nvm_get_option(name.c_str(), r), 0);
     EXPECT_EQ(r.value[0], 0x11);
     EXPECT_EQ(r.value[1], 0x22);

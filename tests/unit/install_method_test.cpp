@@ -14,18 +14,10 @@ class Install : public SimFixture {
 protected:
     void SetUp() override {
         SimFixture::SetUp();
-        aid = builder.add_adapter_with_functions(sim::AdapterSetup(), 1);
-        name = builder.machine().functions[0].adapter_name();
+        aid = add_single_function_adapter(name);
         builder.machine().clock.epoch = 1767225600 + 86400 * 45 + 3600 * 13 + 60 * 7 + 9;  // 2026-02-15 13:07:09 UTC
     }
     sim::Adapter& adapter() { return *builder.machine().find_adapter(aid); }
-    uint32_t param(const std::string& method, const std::string& name) {
-        for (const sim::JournalEntry& e : state().journal)
-            if (e.kind == "ExecMethod" && e.method == method)
-                for (const auto& p : e.in)
-                    if (p.first == name) return p.second.number;
-        return 0xDEADBEEF;
-    }
     std::string aid, name;
     std::vector<uint8_t> image = std::vector<uint8_t>(70000, 0x5A);
 };
@@ -39,16 +31,16 @@ TEST_F(Install, StagesSetsTheClockFromUtcAndAnswersTheFirmwaresOutcome) {
     EXPECT_EQ(problem, 4);
     EXPECT_EQ(reset, 7);  // reset_required 0 leaves the caller's flag
     // The update item was missing: created with the image's length and written in two pieces.
-    EXPECT_EQ(param("Create", "dir_type"), NVM_TYPE_UPDATE);
-    EXPECT_EQ(param("Create", "dir_item_length"), 70000u);
+    EXPECT_EQ(exec_param("Create", "dir_type"), NVM_TYPE_UPDATE);
+    EXPECT_EQ(exec_param("Create", "dir_item_length"), 70000u);
     EXPECT_EQ(exec_count("Modify"), 2);
     const struct {
         const char* field;
         uint32_t value;
     } clock[] = {{"time_zone", 0}, {"year", 2026}, {"month", 2},  {"day", 15},
                  {"hour", 13},     {"minute", 7},  {"second", 9}, {"millisecond", 0}};
-    for (const auto& c : clock) EXPECT_EQ(param("SetFwTime", c.field), c.value) << c.field;
-    EXPECT_EQ(param("InstallUpdate", "install_type"), 3u);
+    for (const auto& c : clock) EXPECT_EQ(exec_param("SetFwTime", c.field), c.value) << c.field;
+    EXPECT_EQ(exec_param("InstallUpdate", "install_type"), 3u);
 
     sim::NvmImage nvm(machine_dir.path(), *sim::current_machine().find_adapter(aid));
     ASSERT_TRUE(nvm.load());

@@ -22,8 +22,7 @@ class Nvm : public SimFixture {
 protected:
     void SetUp() override {
         SimFixture::SetUp();
-        aid = builder.add_adapter_with_functions(sim::AdapterSetup(), 1);
-        name = builder.machine().functions[0].adapter_name();
+        aid = add_single_function_adapter(name);
     }
     sim::Adapter& adapter() { return *builder.machine().find_adapter(aid); }
     // The adapter's NVM as the simulated firmware holds it now.
