@@ -180,6 +180,17 @@ TEST_F(Nvm, FailuresFollowTheirConventions) {
     uint8_t area[NVM_DIRECTORY_AREA];
     EXPECT_EQ(qrel_nvm_get_directory(name.c_str(), count, entry_length, area, sizeof area), 7);
     EXPECT_EQ(qrel_nvm_flush(name.c_str(), 0x1234), 5);
+
+    // A short answer: the length says how many bytes arrived.
+    builder.machine().faults.clear();
+    builder.add_fault("wmi.answer", "HLVN_NVRAMAccess.Read.buffer").data = {0xA1, 0xA2};
+    start();
+    length = 8;
+    std::memset(buffer, 0, sizeof buffer);
+    EXPECT_EQ(qrelnvmGetItem(name.c_str(), 0, 0, buffer, length), 0);
+    EXPECT_EQ(length, 2u);
+    EXPECT_EQ(buffer[1], 0xA2);
+    EXPECT_EQ(buffer[2], 0);
 }
 
 TEST_F(Nvm, CreateFailingWithLastErrorZeroWritesNothing) {
