@@ -26,3 +26,14 @@ int32_t qrel_nvm_get_option(const char* adapter, nvm_option_request& request) {
     if (!wmi_get_bytes(call.out(), u"out_buff", request.value, count)) return FAILED;
     return 0;
 }
+
+int32_t qrel_nvm_set_option(const char* adapter, const nvm_option_request& request) {
+    WmiMethodCall call(adapter, u"HLVN_NVRAMAccess", u"SetNvmOpt");
+    if (call.begin() != 0) return FAILED;
+    if (!put_option_selector(call.in(), request)) return FAILED;
+    // As many value bytes as the length counts in bits (a 64-bit option sends 64 bytes, the value in the first 8),
+    // never more than the request holds.
+    const uint32_t count = request.length_bits < NVM_OPTION_VALUE_BYTES ? request.length_bits : NVM_OPTION_VALUE_BYTES;
+    if (!wmi_put_bytes(call.in(), u"in_buff", request.value, count)) return FAILED;
+    return call.execute(WMI_ERROR_UNCHANGED);
+}

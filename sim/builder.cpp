@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "sim/hex.h"
+#include "sim/option_store.h"
 
 namespace sim {
 
@@ -32,11 +33,8 @@ MachineBuilder::MachineBuilder() {
 Adapter& MachineBuilder::add_adapter(const AdapterSetup& setup) {
     Adapter a;
     a.id = "a" + std::to_string(machine_.adapters.size());
-    OptionValue mac;
-    mac.num = 1;
-    mac.dimensions = 1;
-    mac.value = mac_option_value(setup.mac);
-    a.options.push_back(mac);
+    const uint16_t first[4] = {0, 0, 0, 0};
+    set_option_value(a, 1, 1, first, mac_option_value(setup.mac));
     a.registers[0x260048] = setup.chip_number;
     a.registers[0x26004C] = setup.chip_revision;
     a.registers[0x260050] = setup.chip_metal;
@@ -85,6 +83,9 @@ Function& MachineBuilder::add_function(const std::string& adapter_id) {
     if (mac.size() == 6) mac[5] = static_cast<uint8_t>(mac[5] + fn);
     f.ndis.current_mac = mac;
     f.ndis.permanent_mac = mac;
+    // The function configuration answer: byte 43 holds the functions per port.
+    f.func_qcfg.assign(64, 0);
+    f.func_qcfg[43] = 1;
     machine_.functions.push_back(f);
 
     const std::string key = class_key_path(f);
@@ -102,6 +103,33 @@ std::string MachineBuilder::add_adapter_with_functions(const AdapterSetup& setup
     const std::string id = add_adapter(setup).id;
     for (int i = 0; i < functions; ++i) add_function(id);
     return id;
+}
+
+static Adapter& adapter_by_id(Machine& m, const std::string& id) {
+    Adapter* a = m.find_adapter(id);
+    if (a == nullptr) throw std::runtime_error("unknown adapter " + id);
+    return *a;
+}
+
+NvmItemSeed& MachineBuilder::add_nvm_item(const std::string& adapter_id, uint16_t type, uint16_t ordinal,
+                                          uint16_t ext, uint16_t attr, const std::vector<uint8_t>& data,
+                                          uint32_t room) {
+    Adapter& a = adapter_by_id(machine_, adapter_id);
+    NvmItemSeed seed;
+    seed.type = type;
+    seed.ordinal = ordinal;
+    seed.ext = ext;
+    seed.attr = attr;
+    seed.room = room;
+    seed.data = data;
+    a.nvm_seed.push_back(seed);
+    return a.nvm_seed.back();
+}
+
+OptionValue& MachineBuilder::set_option(const std::string& adapter_id, uint16_t num, uint16_t dimensions,
+                                        std::vector<uint16_t> index, const std::vector<uint8_t>& value) {
+    index.resize(4, 0);
+    return set_option_value(adapter_by_id(machine_, adapter_id), num, dimensions, index.data(), value);
 }
 
 FaultRule& MachineBuilder::add_fault(const std::string& call, const std::string& target, const std::string& instance) {
@@ -170,6 +198,14 @@ Machine make_default_machine() {
         f.ndis.pcie_link_width = 8;
     }
     b.machine().functions[0].ndis.link_speed = 1000000000;  // 100 Gbit/s, reported as 0 by the tool
+    // A few plain items until the NVM holds real images: install log, staging area, VPD and FRU data.
+    for (const std::string id : {"a0", "a1"}) {
+        const std::string log = "2026-12-01 09:30:00\tPackage\t224.1.30.0\t12\tSuccess\tF\n";
+        b.add_nvm_item(id, NVM_TYPE_PKGLOG, 0, 0, 0, std::vector<uint8_t>(log.begin(), log.end()), 4096);
+        b.add_nvm_item(id, NVM_TYPE_UPDATE, 0, 0, NVM_ATTR_NO_CHKSUM, {}, 0x100000);
+        b.add_nvm_item(id, NVM_TYPE_VPD, 0, 0, 0, {0x01, 0x00, 0x00, 0x00, 0x82, 0x04, 0x00, 'Q', 'R', 'E', 'L', 0x78}, 512);
+        b.add_nvm_item(id, NVM_TYPE_FRU, 0, 0, 0, std::vector<uint8_t>(64, 0x5a), 256);
+    }
     return b.machine();
 }
 

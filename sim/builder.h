@@ -38,6 +38,13 @@ public:
     // An adapter with `functions` functions; returns its id.
     std::string add_adapter_with_functions(const AdapterSetup& setup, int functions);
 
+    // An item the adapter's NVM starts with (room 0: the data's length), in directory order.
+    NvmItemSeed& add_nvm_item(const std::string& adapter_id, uint16_t type, uint16_t ordinal, uint16_t ext,
+                              uint16_t attr, const std::vector<uint8_t>& data, uint32_t room = 0);
+    // An option value of the adapter (also its factory value).
+    OptionValue& set_option(const std::string& adapter_id, uint16_t num, uint16_t dimensions,
+                            std::vector<uint16_t> index, const std::vector<uint8_t>& value);
+
     Machine& machine() { return machine_; }
     FaultRule& add_fault(const std::string& call, const std::string& target = "", const std::string& instance = "");
 

@@ -147,6 +147,7 @@ public:
             last_error = error;
             return WBEM_E_FAILED;
         }
+        answer_faults(*f, *signature, *result);
         out = std::move(result);
         return S_OK;
     }
@@ -165,6 +166,20 @@ public:
     }
 
 private:
+    // A `wmi.answer` rule replaces an out-parameter's value: bytes by the rule's data (a short or long answer),
+    // numbers by its value.
+    static void answer_faults(const sim::Function& f, const sim::CimMethod& signature, sim::SimObject& result) {
+        for (const sim::CimParam& p : signature.out) {
+            sim::FaultRule rule;
+            if (!sim::take_fault("wmi.answer", result.klass() + "." + result.method() + "." + p.name, f.id, &rule))
+                continue;
+            if (p.type == sim::CimType::Bytes)
+                result.set_bytes(p.name, rule.data);
+            else if (rule.has_value)
+                result.set_number(p.name, rule.value);
+        }
+    }
+
     static void journal(const char* kind, const std::string& path, const std::string& klass,
                         const std::string& method, const std::string& instance, const sim::SimObject* in) {
         sim::JournalEntry e{kind, path, klass, method, instance, {}};

@@ -14,6 +14,7 @@ json fault_to_json(const FaultRule& r) {
     j["times"] = r.times;
     j["error"] = r.error;
     if (!r.refuse_vt.empty()) j["refuse_vt"] = r.refuse_vt;
+    if (r.has_value) j["value"] = r.value;
     if (!r.data.empty()) {
         static const char digits[] = "0123456789abcdef";
         std::string hex;
@@ -36,6 +37,8 @@ bool fault_from_json(const json& j, FaultRule& r, std::string& error) {
         r.times = j.value("times", -1);
         r.error = j.value("error", 1u);
         r.refuse_vt = j.value("refuse_vt", std::vector<uint16_t>());
+        r.has_value = j.contains("value");
+        r.value = j.value("value", 0u);
         const std::string hex = j.value("data", std::string());
         for (size_t i = 0; i + 1 < hex.size(); i += 2)
             r.data.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));

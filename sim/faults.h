@@ -21,7 +21,9 @@ struct FaultRule {
     int32_t times = -1;
     uint32_t error = 1;                // the error code, last error or driver error the failure reports
     std::vector<uint16_t> refuse_vt;   // wmi.put: value types refused (none listed: every type)
-    std::vector<uint8_t> data;         // ndis.query: the answer given instead (a short or long answer)
+    std::vector<uint8_t> data;         // ndis.query, wmi.answer: the bytes answered instead (short or long)
+    bool has_value = false;            // wmi.answer: a number answered instead
+    uint32_t value = 0;
 };
 
 nlohmann::json fault_to_json(const FaultRule& rule);

@@ -86,6 +86,9 @@ json machine_to_json(const Machine& m) {
         json ja;
         ja["id"] = a.id;
         ja["secure_mode_enabled"] = a.secure_mode_enabled;
+        ja["nvm_size"] = a.nvm_size;
+        ja["nvm_entry_length"] = a.nvm_entry_length;
+        ja["firmware"] = firmware_to_json(a.firmware);
         ja["info"] = info_to_json(a.info);
         json regs = json::object();
         for (const auto& r : a.registers) {
@@ -95,11 +98,14 @@ json machine_to_json(const Machine& m) {
         }
         ja["registers"] = regs;
         ja["options"] = json::array();
-        for (const OptionValue& o : a.options)
-            ja["options"].push_back({{"num", o.num},
-                                     {"dimensions", o.dimensions},
-                                     {"index", {o.index[0], o.index[1], o.index[2], o.index[3]}},
-                                     {"value", to_hex(o.value)}});
+        for (const OptionValue& o : a.options) {
+            json jo = {{"num", o.num},
+                       {"dimensions", o.dimensions},
+                       {"index", {o.index[0], o.index[1], o.index[2], o.index[3]}},
+                       {"value", to_hex(o.value)}};
+            if (!o.factory.empty()) jo["factory"] = to_hex(o.factory);
+            ja["options"].push_back(jo);
+        }
         j["adapters"].push_back(ja);
     }
     j["functions"] = json::array();
@@ -111,6 +117,7 @@ json machine_to_json(const Machine& m) {
         jf["properties"] = f.properties;
         jf["net_cfg_id"] = f.net_cfg_id;
         jf["driver_loaded"] = f.driver_loaded;
+        jf["func_qcfg"] = to_hex(f.func_qcfg);
         const NdisFacts& n = f.ndis;
         jf["ndis"] = {{"current_mac", mac_json(n.current_mac)},
                       {"permanent_mac", mac_json(n.permanent_mac)},
@@ -129,8 +136,7 @@ json machine_to_json(const Machine& m) {
 
 template <typename T>
 static void take(const json& j, const char* name, T& out) {
-    const auto it = j.find(name);
-    if (it != j.end() && !it->is_null()) out = it->get<T>();
+    take_json_field(j, name, out);
 }
 
 static bool hex_field(const json& j, const char* name, std::vector<uint8_t>& out) {
@@ -153,6 +159,23 @@ bool machine_from_json(const json& j, Machine& m, std::string& error) {
             Adapter a;
             take(ja, "id", a.id);
             take(ja, "secure_mode_enabled", a.secure_mode_enabled);
+            take(ja, "nvm_size", a.nvm_size);
+            take(ja, "nvm_entry_length", a.nvm_entry_length);
+            if (ja.contains("firmware")) firmware_from_json(ja["firmware"], a.firmware);
+            // Seed items of a description file: type, ordinal, ext, attr, room and data (hex).
+            for (const json& jn : ja.value("nvm", json::array())) {
+                NvmItemSeed seed;
+                take(jn, "type", seed.type);
+                take(jn, "ordinal", seed.ordinal);
+                take(jn, "ext", seed.ext);
+                take(jn, "attr", seed.attr);
+                take(jn, "room", seed.room);
+                if (!hex_field(jn, "data", seed.data)) {
+                    error = "NVM item data is not hexadecimal";
+                    return false;
+                }
+                a.nvm_seed.push_back(seed);
+            }
             if (ja.contains("info")) info_from_json(ja["info"], a.info);
             const json registers = ja.value("registers", json::object());
             for (const auto& r : registers.items())
@@ -164,7 +187,7 @@ bool machine_from_json(const json& j, Machine& m, std::string& error) {
                 take(jo, "dimensions", o.dimensions);
                 const json idx = jo.value("index", json::array());
                 for (size_t i = 0; i < 4 && i < idx.size(); ++i) o.index[i] = idx[i].get<uint16_t>();
-                if (!hex_field(jo, "value", o.value)) {
+                if (!hex_field(jo, "value", o.value) || !hex_field(jo, "factory", o.factory)) {
                     error = "option value is not hexadecimal";
                     return false;
                 }
@@ -180,6 +203,10 @@ bool machine_from_json(const json& j, Machine& m, std::string& error) {
             if (jf.contains("properties")) f.properties = jf["properties"];
             take(jf, "net_cfg_id", f.net_cfg_id);
             take(jf, "driver_loaded", f.driver_loaded);
+            if (!hex_field(jf, "func_qcfg", f.func_qcfg)) {
+                error = "func_qcfg is not hexadecimal";
+                return false;
+            }
             if (jf.contains("ndis")) {
                 const json& n = jf["ndis"];
                 if (!hex_field(n, "current_mac", f.ndis.current_mac) ||
@@ -307,6 +334,8 @@ bool save_machine(const std::string& dir, const Machine& m, std::string& error) 
         error = "cannot write the machine into " + dir;
         return false;
     }
+    for (const Adapter& a : m.adapters)
+        if (!seed_nvm(dir, a, error)) return false;
     return true;
 }
 

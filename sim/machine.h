@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/faults.h"
+#include "sim/firmware_state.h"
+#include "sim/nvm_image.h"
 #include "sim/info_state.h"
 
 namespace sim {
@@ -20,6 +22,7 @@ struct OptionValue {
     uint16_t dimensions = 0;
     uint16_t index[4] = {0, 0, 0, 0};
     std::vector<uint8_t> value;
+    std::vector<uint8_t> factory;  // the value FactoryDefaults restores (empty: the option keeps its value)
 };
 
 // One physical adapter: the state all its functions share.
@@ -28,6 +31,12 @@ struct Adapter {
     std::vector<OptionValue> options;        // the option store
     std::map<uint32_t, uint32_t> registers;  // device registers answered by ReadReg32
     uint16_t secure_mode_enabled = 0;        // the raw VT_BOOL value of the secure-mode property (0xFFFF on)
+    uint32_t nvm_size = 0x800000;            // bytes of the flat NVM image
+    uint32_t nvm_entry_length = 24;          // the driver's directory entry length
+    FirmwareState firmware;
+    // Items a new machine's NVM starts with; written into the NVM image when the folder is made, never kept in
+    // the description.
+    std::vector<NvmItemSeed> nvm_seed;
     DeviceInfoState info;                    // device information answers
 };
 
@@ -57,6 +66,8 @@ struct Function {
     std::string net_cfg_id;     // the device object "\\.\Global\<id>" exists for it
     bool driver_loaded = true;  // false: the device object does not open
     NdisFacts ndis;
+    std::vector<uint8_t> func_qcfg;  // the FuncQCfg answer of the function
+
 
     // Friendly name when not empty, else the description: the WMI instance name.
     std::string adapter_name() const;

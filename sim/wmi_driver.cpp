@@ -8,26 +8,6 @@ namespace sim {
 
 namespace {
 
-bool get_nvm_opt(DriverCall& c) {
-    const uint32_t num = c.in->number("option_num"), dims = c.in->number("dimensions");
-    const uint32_t bits = c.in->number("length");
-    uint32_t index[4];
-    for (int i = 0; i < 4; ++i) index[i] = c.in->number("index_" + std::to_string(i));
-    for (const OptionValue& o : c.adapter.options) {
-        if (o.num != num || o.dimensions != dims) continue;
-        bool same = true;
-        for (int i = 0; i < 4; ++i) same = same && o.index[i] == index[i];
-        if (!same) continue;
-        std::vector<uint8_t> value = o.value;
-        // The answer holds at least the bytes the length in bits asks for.
-        const size_t wanted = (bits + 7) / 8;
-        if (value.size() < wanted) value.resize(wanted, 0);
-        c.out.set_bytes("out_buff", value);
-        return true;
-    }
-    return c.fail(DRIVER_ERROR_NOT_FOUND);
-}
-
 bool read_reg32(DriverCall& c) {
     const auto it = c.adapter.registers.find(c.in->number("offset"));
     if (it == c.adapter.registers.end()) return c.fail(DRIVER_ERROR_INVALID_PARAMETER);
@@ -42,10 +22,11 @@ bool get_nvm_last_error(DriverCall& c) {
 
 DriverMethodTable build_table() {
     DriverMethodTable table = {
-        {"HLVN_NVRAMAccess.GetNvmOpt", get_nvm_opt},
         {"HLVN_NVRAMAccess.GetNvmLastError", get_nvm_last_error},
         {"HLVN_HwDeviceAccess.ReadReg32", read_reg32},
     };
+    for (const auto& m : nvm_driver_methods()) table.insert(m);
+    for (const auto& m : firmware_driver_methods()) table.insert(m);
     for (const auto& m : info_driver_methods()) table.insert(m);
     return table;
 }
@@ -75,6 +56,13 @@ bool read_driver_properties(Function& function, const std::string& klass, SimObj
     if (adapter == nullptr) return false;
     if (klass == "HLVN_DeviceInfo") {
         instance.set_bool_raw("secure_mode_enabled", adapter->secure_mode_enabled);
+        return true;
+    }
+    if (klass == "HLVN_FwResetState") {
+        const FirmwareState& fw = adapter->firmware;
+        instance.set_number("fw_reset_cnt", fw.reset_count);
+        instance.set_number("normal_func_wait_period", fw.normal_func_wait_period);
+        instance.set_number("max_bailout_time_after_reset", fw.max_bailout_time_after_reset);
         return true;
     }
     bool known = false;

@@ -2,6 +2,7 @@
 //
 //   qrelnvm_sim create [--from FILE]     make the default machine, or the one FILE describes
 //   qrelnvm_sim show                     print the machine's description, registry and faults
+//   qrelnvm_sim nvm [ADAPTER]            print the NVM directory of one adapter ("a0", ...) or of each
 //   qrelnvm_sim fault add RULE           RULE is a JSON object or words key=value (call, target, instance,
 //                                        skip, times, error, refuse_vt=a,b, data=hex)
 //   qrelnvm_sim fault list | clear
@@ -16,6 +17,7 @@
 
 #include "sim/default_machine.h"
 #include "sim/machine.h"
+#include "sim/nvm_image.h"
 
 using nlohmann::json;
 
@@ -23,7 +25,8 @@ namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: qrelnvm_sim create [--from FILE] | show | fault add RULE... | fault list | fault clear\n");
+                 "usage: qrelnvm_sim create [--from FILE] | show | nvm [ADAPTER] | fault add RULE... | fault list | "
+                 "fault clear\n");
     return 2;
 }
 
@@ -83,7 +86,7 @@ bool parse_rule(const std::vector<std::string>& words, sim::FaultRule& rule, std
             return false;
         }
         const std::string key = w.substr(0, eq), value = w.substr(eq + 1);
-        if (key == "skip" || key == "times" || key == "error") {
+        if (key == "skip" || key == "times" || key == "error" || key == "value") {
             j[key] = std::strtoll(value.c_str(), nullptr, 0);
         } else if (key == "refuse_vt") {
             json list = json::array();
@@ -120,6 +123,26 @@ int show(const std::string& dir, const sim::Machine& m) {
     return 0;
 }
 
+// One line per directory entry: index, type, ordinal, extension, attributes, location, room, data length, CRC.
+int show_nvm(const std::string& dir, const sim::Machine& m, const std::string& only) {
+    bool found = false;
+    for (const sim::Adapter& a : m.adapters) {
+        if (!only.empty() && a.id != only) continue;
+        found = true;
+        sim::NvmImage nvm(dir, a);
+        if (!nvm.load()) return fail("no NVM directory for " + a.id);
+        std::printf("adapter %s: %zu entries, entry length %u, %u bytes\n", a.id.c_str(), nvm.entries().size(),
+                    a.nvm_entry_length, nvm.size());
+        std::printf("index type ordinal ext    attr   location   length     data_len   crc32\n");
+        for (size_t i = 0; i < nvm.entries().size(); ++i) {
+            const nvm_dir_entry& e = nvm.entries()[i];
+            std::printf("%5zu %4u %7u 0x%04x 0x%04x 0x%08x 0x%08x 0x%08x 0x%08x\n", i, e.type, e.ordinal, e.ext,
+                        e.attr, e.location, e.length, e.data_length, e.checksum);
+        }
+    }
+    return found ? 0 : fail("no adapter " + only);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,6 +168,7 @@ int main(int argc, char** argv) {
     sim::Machine machine;
     if (!open_machine(dir, machine)) return 1;
     if (args[0] == "show" && args.size() == 1) return show(dir, machine);
+    if (args[0] == "nvm" && args.size() <= 2) return show_nvm(dir, machine, args.size() == 2 ? args[1] : "");
     if (args[0] == "fault" && args.size() >= 2) {
         if (args[1] == "list" && args.size() == 2) {
             for (const sim::FaultRule& f : machine.faults) std::printf("%s\n", sim::fault_to_json(f).dump().c_str());

@@ -52,6 +52,21 @@ protected:
         return n;
     }
 
+    // An adapter with one function; sets `name` to the function's adapter name and returns the adapter's id.
+    std::string add_single_function_adapter(std::string& name) {
+        const std::string id = builder.add_adapter_with_functions(sim::AdapterSetup(), 1);
+        name = builder.machine().functions.back().adapter_name();
+        return id;
+    }
+    // The number in-parameter `param` of the last ExecMethod of `method` (0xDEADBEEF when there is none).
+    uint32_t exec_param(const std::string& method, const std::string& param) {
+        for (auto e = state().journal.rbegin(); e != state().journal.rend(); ++e)
+            if (e->kind == "ExecMethod" && e->method == method)
+                for (const auto& p : e->in)
+                    if (p.first == param) return p.second.number;
+        return 0xDEADBEEF;
+    }
+
     sim::MachineBuilder builder;
     TempDir machine_dir;
 

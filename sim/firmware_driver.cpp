@@ -1,0 +1,135 @@
+// The driver's option, firmware status, reset, health, image-sync, factory-default, clock, install and function
+// configuration methods, answered from the adapter's option store and firmware state.
+#include "sim/driver_call.h"
+#include "sim/option_store.h"
+#include "sim/wmi_driver.h"
+
+namespace sim {
+
+namespace {
+
+void option_selector(const DriverCall& c, uint16_t& num, uint16_t& dims, uint16_t index[4]) {
+    num = static_cast<uint16_t>(c.in->number("option_num"));
+    dims = static_cast<uint16_t>(c.in->number("dimensions"));
+    for (int i = 0; i < 4; ++i) index[i] = static_cast<uint16_t>(c.in->number("index_" + std::to_string(i)));
+}
+
+size_t option_bytes(const DriverCall& c) {
+    const size_t bytes = (c.in->number("length") + 7) / 8;
+    return bytes != 0 ? bytes : 1;
+}
+
+bool get_nvm_opt(DriverCall& c) {
+    uint16_t num, dims, index[4];
+    option_selector(c, num, dims, index);
+    const OptionValue* o = find_option(c.adapter, num, dims, index);
+    if (o == nullptr) return c.fail(DRIVER_ERROR_NOT_FOUND);
+    std::vector<uint8_t> value = o->value;
+    // The answer holds at least the bytes the length in bits asks for.
+    if (value.size() < option_bytes(c)) value.resize(option_bytes(c), 0);
+    c.out.set_bytes("out_buff", value);
+    return true;
+}
+
+bool set_nvm_opt(DriverCall& c) {
+    uint16_t num, dims, index[4];
+    option_selector(c, num, dims, index);
+    if (find_option(c.adapter, num, dims, index) == nullptr) return c.fail(DRIVER_ERROR_NOT_FOUND);
+    std::vector<uint8_t> value = c.in->bytes("in_buff");
+    if (value.size() < option_bytes(c)) return c.fail(DRIVER_ERROR_INVALID_PARAMETER);
+    value.resize(option_bytes(c));
+    set_option_value(c.adapter, num, dims, index, value);
+    persist_description();
+    return true;
+}
+
+bool valid_processor_type(uint32_t type) { return type <= 3 || type == 6; }
+
+bool query_fw_status(DriverCall& c) {
+    if (!valid_processor_type(c.in->number("processor_type"))) return c.fail(DRIVER_ERROR_INVALID_PARAMETER);
+    c.out.set_number("reset_type", c.adapter.firmware.pending_reset_type);
+    return true;
+}
+
+bool reset_fw(DriverCall& c) {
+    if (c.in->number("processor_type") != 6 || c.in->number("reset_type") != 1)
+        return c.fail(DRIVER_ERROR_INVALID_PARAMETER);
+    FirmwareState& fw = c.adapter.firmware;
+    fw.last_reset_flag = c.in->number("reset_flag");
+    if (++fw.reset_count == 0) fw.reset_count = 1;  // the counter never reads 0 after a reset
+    if (fw.pending_reset_type == 1) fw.pending_reset_type = 0;  // a device reset is what was pending
+    persist_description();
+    return true;
+}
+
+bool get_fw_health_status(DriverCall& c) {
+    c.out.set_number("FwHealthStatus", c.adapter.firmware.health_status);
+    return true;
+}
+
+bool sync_fw_images(DriverCall& c) {
+    FirmwareState& fw = c.adapter.firmware;
+    fw.health_status &= ~HEALTH_IMAGE_MISMATCH_BITS;
+    persist_description();
+    c.out.set_number("sync_status", fw.sync_status);
+    return true;
+}
+
+bool factory_defaults(DriverCall& c) {
+    restore_factory_options(c.adapter);
+    persist_description();
+    c.out.set_number("result", 1);
+    return true;
+}
+
+bool set_fw_time(DriverCall& c) {
+    FirmwareTime& t = c.adapter.firmware.time;
+    t.set = true;
+    t.time_zone = static_cast<uint16_t>(c.in->number("time_zone"));
+    t.year = static_cast<uint16_t>(c.in->number("year"));
+    t.month = static_cast<uint8_t>(c.in->number("month"));
+    t.day = static_cast<uint8_t>(c.in->number("day"));
+    t.hour = static_cast<uint8_t>(c.in->number("hour"));
+    t.minute = static_cast<uint8_t>(c.in->number("minute"));
+    t.second = static_cast<uint8_t>(c.in->number("second"));
+    t.millisecond = static_cast<uint8_t>(c.in->number("millisecond"));
+    persist_description();
+    return true;
+}
+
+// Answers the configured outcome; the staged package itself is not applied here.
+bool install_update(DriverCall& c) {
+    const InstallOutcome& o = c.adapter.firmware.install;
+    c.out.set_number("result", o.result);
+    c.out.set_number("problem_item", o.problem_item);
+    c.out.set_number("reset_required", o.reset_required);
+    c.out.set_number("installed_items_0", o.installed_items_0);
+    c.out.set_number("installed_items_1", o.installed_items_1);
+    return true;
+}
+
+bool func_qcfg(DriverCall& c) {
+    c.out.set_number("length", static_cast<uint32_t>(c.function.func_qcfg.size()));
+    c.out.set_bytes("buffer", c.function.func_qcfg);
+    return true;
+}
+
+}  // namespace
+
+const DriverMethodTable& firmware_driver_methods() {
+    static const DriverMethodTable table = {
+        {"HLVN_NVRAMAccess.GetNvmOpt", get_nvm_opt},
+        {"HLVN_NVRAMAccess.SetNvmOpt", set_nvm_opt},
+        {"HLVN_NVRAMAccess.QueryFwStatus", query_fw_status},
+        {"HLVN_NVRAMAccess.ResetFw", reset_fw},
+        {"HLVN_NVRAMAccess.GetFwHealthStatus", get_fw_health_status},
+        {"HLVN_NVRAMAccess.SyncFwImages", sync_fw_images},
+        {"HLVN_NVRAMAccess.FactoryDefaults", factory_defaults},
+        {"HLVN_NVRAMAccess.InstallUpdate", install_update},
+        {"HLVN_FWTime.SetFwTime", set_fw_time},
+        {"HLVN_FuncInfo.FuncQCfg", func_qcfg},
+    };
+    return table;
+}
+
+}  // namespace sim

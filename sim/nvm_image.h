@@ -1,0 +1,72 @@
+// The simulated firmware's NVM of one physical adapter: a flat image file in which each item lives at its
+// directory entry's location, written in place as flash is, and the directory beside it, replaced atomically
+// whenever it changes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "image/nvm_types.h"
+
+namespace sim {
+
+struct Adapter;
+
+// An item that a new machine's NVM starts with.
+struct NvmItemSeed {
+    uint16_t type = 0, ordinal = 0, ext = 0, attr = 0;
+    uint32_t room = 0;  // 0: the data's length
+    std::vector<uint8_t> data;
+};
+
+// The standard CRC-32 (reflected, polynomial 0xEDB88320) that directory entries carry.
+uint32_t nvm_crc32(const uint8_t* data, size_t n);
+
+// Driver errors of the NVM methods.
+constexpr uint16_t NVM_ERROR_BAD_INDEX = 87;  // no such directory entry, or an offset past the item
+constexpr uint16_t NVM_ERROR_NO_SPACE = 112;  // no room for a new item, or a write past the item's room
+
+class NvmImage {
+public:
+    // The NVM of `adapter` in the machine folder `machine_dir` ("nvm/<id>.bin" and "nvm/<id>.json").
+    NvmImage(const std::string& machine_dir, const Adapter& adapter);
+
+    // An empty directory and a zeroed image of the adapter's NVM size.
+    bool format();
+    // Reads the directory; false when it is missing or unreadable.
+    bool load();
+    const std::vector<nvm_dir_entry>& entries() const { return entries_; }
+    uint32_t size() const { return size_; }
+
+    // Creates an item of `room` bytes, zeroed, holding no data yet. An item of the same type, ordinal and extension is replaced at its
+    // index (moved when the new room does not fit its place); a new one takes the first unused entry, else the
+    // next. The room never overlaps another item. 0, or a driver error.
+    uint16_t create(uint16_t type, uint16_t ordinal, uint16_t ext, uint16_t attr, uint32_t room, uint32_t& index);
+    // Writes `data` at `offset` of the item, in place. Nothing past the item's room is written. The data length
+    // grows to cover the write; the CRC-32 follows the data unless the item is exempt ("No-Chksum").
+    uint16_t write(uint32_t index, uint32_t offset, const std::vector<uint8_t>& data);
+    // Writes only the first `count` bytes of `data`, as a write cut off by a power loss leaves them; the
+    // directory is not touched.
+    void write_cut(uint32_t index, uint32_t offset, const std::vector<uint8_t>& data, size_t count);
+    // Reads up to `length` bytes from `offset`, bounded by the item's room.
+    uint16_t read(uint32_t index, uint32_t offset, uint32_t length, std::vector<uint8_t>& out) const;
+    // The directory as the driver hands it out: `entry_length` bytes per entry, the first 24 the entry.
+    std::vector<uint8_t> directory_bytes(uint32_t entry_length) const;
+
+private:
+    bool save_directory() const;
+    bool read_at(uint32_t location, uint8_t* data, size_t n) const;
+    bool write_at(uint32_t location, const uint8_t* data, size_t n) const;
+    bool allocate(uint32_t room, uint32_t skip_index, uint32_t& location) const;
+    void refresh_checksum(nvm_dir_entry& entry) const;
+
+    std::string image_path_, directory_path_;
+    uint32_t size_;
+    std::vector<nvm_dir_entry> entries_;
+};
+
+// Fills a new machine's NVM from the adapter's seed items.
+bool seed_nvm(const std::string& machine_dir, const Adapter& adapter, std::string& error);
+
+}  // namespace sim
