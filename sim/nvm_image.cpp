@@ -188,11 +188,11 @@ uint16_t NvmImage::create(uint16_t type, uint16_t ordinal, uint16_t ext, uint16_
     e.location = location;
     e.length = room;
     e.data_length = 0;  // the writes that follow say how much data it holds
-    // The room is erased before the entry names it.
-    const std::vector<uint8_t> zeros(std::min<size_t>(COPY_CHUNK, room), 0);
+    // The room is erased before the entry names it; erased flash reads as 0xFF.
+    const std::vector<uint8_t> erased(std::min<size_t>(COPY_CHUNK, room), 0xFF);
     for (uint32_t done = 0; done < room;) {
-        const uint32_t n = static_cast<uint32_t>(std::min<size_t>(zeros.size(), room - done));
-        if (!write_at(location + done, zeros.data(), n)) return NVM_ERROR_NO_SPACE;
+        const uint32_t n = static_cast<uint32_t>(std::min<size_t>(erased.size(), room - done));
+        if (!write_at(location + done, erased.data(), n)) return NVM_ERROR_NO_SPACE;
         done += n;
     }
     refresh_checksum(e);

@@ -39,7 +39,7 @@ public:
     const std::vector<nvm_dir_entry>& entries() const { return entries_; }
     uint32_t size() const { return size_; }
 
-    // Creates an item of `room` bytes, zeroed, holding no data yet. An item of the same type, ordinal and extension is replaced at its
+    // Creates an item of `room` bytes, erased (0xFF), holding no data yet. An item of the same type, ordinal and extension is replaced at its
     // index (moved when the new room does not fit its place); a new one takes the first unused entry, else the
     // next. The room never overlaps another item. 0, or a driver error.
     uint16_t create(uint16_t type, uint16_t ordinal, uint16_t ext, uint16_t attr, uint32_t room, uint32_t& index);

@@ -216,7 +216,7 @@ TEST_F(Nvm, FailedPieceStopsTheWriteAndKeepsTheEarlierPieces) {
     EXPECT_EQ(qrel_nvm_modify_item(name.c_str(), 0, 0, data.data(), 3 * 65536), -16);
     EXPECT_EQ(exec_count("Modify"), 2);
     EXPECT_EQ(read_item(0, 0, 65536), std::vector<uint8_t>(data.begin(), data.begin() + 65536));
-    EXPECT_EQ(read_item(0, 65536, 65536), std::vector<uint8_t>(65536, 0));
+    EXPECT_EQ(read_item(0, 65536, 65536), std::vector<uint8_t>(65536, 0xFF));  // still erased
 }
 
 TEST_F(Nvm, CreatesWritesAndRewritesKeepItemsApartAndChecksumsTrue) {
@@ -274,7 +274,7 @@ TEST_F(Nvm, PowerLossInTheMiddleOfAWriteLeavesAConsistentNvm) {
     EXPECT_EQ(read_item(0, 0, 2 * 65536), std::vector<uint8_t>(data.begin(), data.begin() + 2 * 65536));
     EXPECT_EQ(read_item(0, 2 * 65536, 32768),
               std::vector<uint8_t>(data.begin() + 2 * 65536, data.begin() + 2 * 65536 + 32768));
-    EXPECT_EQ(read_item(0, 3 * 65536, 65536), std::vector<uint8_t>(65536, 0));
+    EXPECT_EQ(read_item(0, 3 * 65536, 65536), std::vector<uint8_t>(65536, 0xFF));
     EXPECT_EQ(read_item(1, 0, 32), pattern(32, 2));
     EXPECT_TRUE(sim::current_machine().faults.empty());  // the rule was spent before the stop
 }

@@ -37,7 +37,7 @@ TEST_F(SimNvm, CreateReplacesAnIdentityAtItsIndexAndNeverOverlaps) {
     EXPECT_EQ(first.data_length, 0u);
     std::vector<uint8_t> out;
     ASSERT_EQ(image.read(a, 0, 300, out), 0);
-    EXPECT_EQ(out, std::vector<uint8_t>(300, 0));
+    EXPECT_EQ(out, std::vector<uint8_t>(300, 0xFF));
     ASSERT_EQ(image.read(b, 0, 100, out), 0);
     EXPECT_EQ(out, std::vector<uint8_t>(100, 0xBB));
     // A deleted entry is taken by the next new item; the old place is free again.
@@ -62,7 +62,7 @@ TEST_F(SimNvm, WritesAndReadsStayInsideTheRoom) {
     EXPECT_EQ(image.entries()[index].data_length, 16u);
     std::vector<uint8_t> out;
     ASSERT_EQ(image.read(index, 8, 100, out), 0);
-    EXPECT_EQ(out, (std::vector<uint8_t>{0, 0, 1, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(out, (std::vector<uint8_t>{0xFF, 0xFF, 1, 1, 1, 1, 1, 1}));
     EXPECT_EQ(image.read(index, 17, 1, out), sim::NVM_ERROR_BAD_INDEX);
     EXPECT_EQ(image.read(5, 0, 1, out), sim::NVM_ERROR_BAD_INDEX);
     // "No-Chksum" items keep the checksum they were given.
