@@ -49,3 +49,7 @@ std::string capture_stream(F print) {
     fclose(f);
     return out;
 }
+
+inline uint32_t le32(const bytes& b, size_t at) {
+    return uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) | (uint32_t(b[at + 3]) << 24);
+}

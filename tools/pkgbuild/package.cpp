@@ -47,7 +47,8 @@ bytes package(const PackageSpec& spec) {
         if (!it.data.empty()) {
             location = uint32_t(b.size());
             append(b, it.data);
-            while (b.size() % 4) b.push_back(0);
+            // Each item's data are padded to a multiple of 4 of their own length.
+            if (it.data.size() % 4) b.resize(b.size() + 4 - it.data.size() % 4, 0);
         }
         bytes rec(64, 0);
         rec[0] = it.directive;
