@@ -53,3 +53,39 @@ std::string capture_stream(F print) {
 inline uint32_t le32(const bytes& b, size_t at) {
     return uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) | (uint32_t(b[at + 3]) << 24);
 }
+
+#include "tools/pkgbuild/images.h"
+#include "tools/pkgbuild/package.h"
+
+// A sound package with every kind of item: BIN image, trailer image, marker image, VPD, a plain configuration
+// item, a patch item and a remove record; properties for device ids, revisions, subsystem and prerequisite.
+inline pkgbuild::PackageSpec rich_package_spec() {
+    using namespace pkgbuild;
+    PackageSpec s;
+    s.props = {text_prop(1, "Rich test package"), text_prop(9, "2.1"), text_prop(20, "2.0"),
+               u16_prop(2, {0x1234, 0x5678}), Prop{3, {1}, {}}, Prop{4, {5}, {}},
+               u16_prop(10, {0x1028}), u16_prop(11, {0x0001})};
+    auto item = [](uint16_t type, uint8_t directive, const char* desc, bytes data, uint16_t attr = 0) {
+        Item it;
+        it.type = type;
+        it.directive = directive;
+        it.description = desc;
+        it.data = std::move(data);
+        it.attr = attr;
+        it.length = uint32_t(it.data.size() + 64);
+        return it;
+    };
+    TrailerSpec avs;
+    avs.image_type = 7;
+    VpdSpec vpd;
+    vpd.read_only = {{"PN", text_bytes("PN-001")}, {"SN", text_bytes("SN12345")}};
+    s.items = {item(4, 0, "boot code", bin_image(BinSpec{}) ),
+               item(7, 1, "voltage scaling", trailer_image(avs), NVM_ATTR_TRAILER),
+               item(62, 0, "srt", marker_image(62, 0x0A0B0C0D, 128)),
+               item(5, 2, "vpd", vpd_item(vpd)),
+               item(46, 0, "config", bytes(40, 0x11)),
+               item(20, 4, "pcie patch", text_bytes("write 0x10 0x20")),
+               item(28, 3, "", {})};
+    s.items.back().length = 0;
+    return s;
+}
