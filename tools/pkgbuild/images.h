@@ -31,7 +31,7 @@ bytes bin_image(const BinSpec& spec);
 struct TrailerSpec {
     bytes payload = bytes(100, 0x5A);
     uint8_t kind = 1;
-    bytes version = {0, 1, 0, 2, 0, 3, 0, 4};
+    bytes version = {1, 0, 2, 0, 3, 0, 4, 0};
     uint16_t image_type = 7;
     uint16_t trailer_length = 288;  // 32: an unsigned trailer (no signature block)
     Signer signer = Signer::good;
