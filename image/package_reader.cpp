@@ -127,6 +127,18 @@ int32_t read_whole_file(const char* path, uint8_t** buffer, size_t* length) {
     return HVCRETVAL_SUCCESS;
 }
 
+int32_t pkg_strip_envelope(uint8_t* data, size_t* size) {
+    size_t n = *size;
+    if (n >= PKG_ENVELOPE_MIN && memcmp(data, kEnvelopeMagic, 16) == 0 && data[16] == 1) {
+        size_t start = get_le16(data + 17);
+        if (start < 23 || start > n) return HVCRETVAL_INVALID_FILE_HEADER;
+        if (calc_crc32(0xFFFFFFFFu, data, start - 4) != le32_at(data + start - 4)) return HVCRETVAL_INVALID_CHECKSUM;
+        memmove(data, data + start, n - start);
+        *size = n - start;
+    }
+    return check_header(data, *size, nullptr);
+}
+
 int32_t qrelnvmLoadPkg(const char* path, uint8_t** buffer, size_t* length) {
     uint8_t* data = nullptr;
     size_t size = 0;
@@ -134,18 +146,7 @@ int32_t qrelnvmLoadPkg(const char* path, uint8_t** buffer, size_t* length) {
     *length = 0;
     int32_t status = read_whole_file(path, &data, &size);
     if (status != HVCRETVAL_SUCCESS) return status;
-    if (size >= PKG_ENVELOPE_MIN && memcmp(data, kEnvelopeMagic, 16) == 0 && data[16] == 1) {
-        size_t start = get_le16(data + 17);
-        if (start < 23 || start > size) {
-            status = HVCRETVAL_INVALID_FILE_HEADER;
-        } else if (calc_crc32(0xFFFFFFFFu, data, start - 4) != le32_at(data + start - 4)) {
-            status = HVCRETVAL_INVALID_CHECKSUM;
-        } else {
-            memmove(data, data + start, size - start);
-            size -= start;
-        }
-    }
-    if (status == HVCRETVAL_SUCCESS) status = check_header(data, size, nullptr);
+    status = pkg_strip_envelope(data, &size);
     if (status != HVCRETVAL_SUCCESS) {
         free(data);
         return status;

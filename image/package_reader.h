@@ -55,6 +55,9 @@ void put_le16(uint8_t* ptr, uint16_t value);
 
 int32_t read_whole_file(const char* path, uint8_t** buffer, size_t* length);
 int32_t qrelnvmLoadPkg(const char* path, uint8_t** buffer, size_t* length);
+// The loader's steps after the read: an envelope, when there is one, is removed by moving the package proper to
+// the front of the buffer; then the header is checked.
+int32_t pkg_strip_envelope(uint8_t* data, size_t* size);
 
 int32_t qrelnvmGetPkgHeader(const uint8_t* pkg, size_t len, pkg_header* out);
 int32_t qrelnvmGetPkgChecksum(const uint8_t* pkg, size_t len, uint8_t* out4);

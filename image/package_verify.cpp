@@ -1,6 +1,8 @@
 #include "image/package_verify.h"
 
 #include <cstring>
+#include <new>
+#include <unordered_map>
 
 #include "image/crc32.h"
 #include "image/image_check.h"
@@ -76,7 +78,15 @@ int32_t check_prop_stream(const uint8_t* pkg, const pkg_header& h, size_t data_e
     return HVCRETVAL_SUCCESS;
 }
 
-int32_t check_record(const uint8_t* pkg, size_t len, size_t data_end, const manifest_item& item) {
+// The first record of each identity (type, ordinal, extension flags) seen so far: the record a lookup of the
+// identity from the start of the manifest finds, without reading the manifest again for every record.
+using first_records = std::unordered_map<uint64_t, manifest_item>;
+
+uint64_t identity_of(const nvm_dir_entry& e) {
+    return (uint64_t(e.type) << 32) | (uint64_t(e.ordinal) << 16) | e.ext;
+}
+
+int32_t check_record(const uint8_t* pkg, size_t data_end, const manifest_item& item, first_records& firsts) {
     const nvm_dir_entry& e = item.entry;
     if (is_firmware_image_type(e.type) && item.directive == ITEM_DIRECTIVE_PATCH_IF_PRESENT)
         return HVCRETVAL_INVALID_DIRECTIVE;
@@ -89,9 +99,7 @@ int32_t check_record(const uint8_t* pkg, size_t len, size_t data_end, const mani
             if (status != HVCRETVAL_SUCCESS) return status;
         }
     }
-    manifest_item first;
-    int32_t status = qrelnvmFindPkgItem(pkg, len, e.type, e.ordinal, e.ext, &first);
-    if (status != HVCRETVAL_SUCCESS) return status;
+    const manifest_item& first = firsts.emplace(identity_of(e), item).first->second;
     if (!entries_equal(first.entry, e) && first.directive == item.directive) return HVCRETVAL_DUPLICATE_ITEM;
     return HVCRETVAL_SUCCESS;
 }
@@ -154,12 +162,17 @@ int32_t qrelnvmVerifyPkg(const uint8_t* pkg, size_t len, int32_t* item_index) {
     if (m.part_one > len || m.part_two > len || uint64_t(h.prop_end) + m.first_offset > data_end)
         return HVCRETVAL_INVALID_MANIFEST;
     index = 0;
-    for (uint32_t i = 0; i < m.count; ++i) {
-        manifest_item item;
-        if (qrelnvmReadPkgItems(pkg, len, i, 1, &item) != 1) return HVCRETVAL_INVALID_MANIFEST;
-        status = check_record(pkg, len, data_end, item);
-        if (status != HVCRETVAL_SUCCESS) return status;
-        ++index;
+    try {
+        first_records firsts;
+        for (uint32_t i = 0; i < m.count; ++i) {
+            manifest_item item;
+            if (qrelnvmReadPkgItems(pkg, len, i, 1, &item) != 1) return HVCRETVAL_INVALID_MANIFEST;
+            status = check_record(pkg, data_end, item, firsts);
+            if (status != HVCRETVAL_SUCCESS) return status;
+            ++index;
+        }
+    } catch (const std::bad_alloc&) {
+        return HVCRETVAL_MALLOC_FAILURE;
     }
     index = -1;
     if (h.trailer_length >= 4 && calc_crc32(0xFFFFFFFFu, pkg, data_end) != le32_at(pkg + len - 4))
