@@ -28,6 +28,27 @@ OptionOutcome end_run(int32_t code) {
     return out;
 }
 
+// Options that are one exact word setting one flag of the block. Their order among the named options does not
+// matter: no two of them match the same word.
+struct ExactFlag {
+    const char* word;
+    uint8_t cli_option_block::*field;
+    uint8_t value;
+};
+
+const ExactFlag kExactFlags[] = {
+    {"tab", &cli_option_block::tab, 1},
+    {"num", &cli_option_block::num, 1},
+    {"debug", &cli_option_block::debug, 1},
+    {"force", &cli_option_block::force, 1},
+    {"continue", &cli_option_block::continue_on_error, 1},
+    {"noverify", &cli_option_block::verify_items, 0},
+    {"noidcheck", &cli_option_block::no_id_check, 1},
+    {"online", &cli_option_block::online, 1},
+    {"recovery", &cli_option_block::recovery, 1},
+    {"dec", &cli_option_block::decimal, 1},
+};
+
 // Adds an option word of at most 29 characters; words beyond the fourth are ignored.
 void add_option_word(cli_option_block& block, const char* word) {
     if (g_option_word_count >= QRELNVM_MAX_OPTION_WORDS) return;
@@ -161,41 +182,13 @@ OptionOutcome qrelnvm_parse_option(const char* argument, cli_option_block& block
         block.attr = static_cast<uint16_t>(win_strtoul(word + 5, nullptr, 0));
         return applied();
     }
-    if (std::strcmp(word, "tab") == 0) {
-        block.tab = 1;
-        return applied();
-    }
-    if (std::strcmp(word, "num") == 0) {
-        block.num = 1;
-        return applied();
-    }
     if (std::strcmp(word, "all") == 0) {
         if (filter_already_given(block)) return end_run(EXIT_MISSING_ARGUMENT);
         block.dir_type = -1;
         return applied();
     }
-    if (std::strcmp(word, "debug") == 0) {
-        block.debug = 1;
-        return applied();
-    }
     if (starts_with(word, "tot")) {
         block.totals = 1;
-        return applied();
-    }
-    if (std::strcmp(word, "force") == 0) {
-        block.force = 1;
-        return applied();
-    }
-    if (std::strcmp(word, "continue") == 0) {
-        block.continue_on_error = 1;
-        return applied();
-    }
-    if (std::strcmp(word, "noverify") == 0) {
-        block.verify_items = 0;
-        return applied();
-    }
-    if (std::strcmp(word, "noidcheck") == 0) {
-        block.no_id_check = 1;
         return applied();
     }
     if (std::strcmp(word, "sort") == 0) {
@@ -210,17 +203,11 @@ OptionOutcome qrelnvm_parse_option(const char* argument, cli_option_block& block
         block.assume_yes = 1;
         return applied();
     }
-    if (std::strcmp(word, "online") == 0) {
-        block.online = 1;
-        return applied();
-    }
-    if (std::strcmp(word, "recovery") == 0) {
-        block.recovery = 1;
-        return applied();
-    }
-    if (std::strcmp(word, "dec") == 0) {
-        block.decimal = 1;
-        return applied();
+    for (const ExactFlag& flag : kExactFlags) {
+        if (std::strcmp(word, flag.word) == 0) {
+            block.*flag.field = flag.value;
+            return applied();
+        }
     }
     return parse_type_word_or_letters(word, block);
 }

@@ -1,0 +1,35 @@
+// Small file and text services shared by the command handlers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// Statuses of read_file_to_buffer.
+constexpr int32_t READ_FILE_OK = 0;
+constexpr int32_t READ_FILE_OPEN_FAILED = 9;
+constexpr int32_t READ_FILE_NO_MEMORY = 6;
+constexpr int32_t READ_FILE_EMPTY_OR_SHORT = 51;
+
+// Set by the core dump command from its verbose argument; makes qrelnvm_delete_file report each deletion.
+extern uint8_t g_verbose_delete;
+
+// The text after the last "." of `name`; empty when there is no "." or the only "." is the first character.
+// The result points into `name` (or is a constant empty text).
+const char* get_file_extension(const char* name);
+
+// Reads a whole file opened with `mode`. Returns a buffer allocated with malloc (the caller frees it) and sets
+// `*out_length` and `*out_status` (READ_FILE_OK); on failure returns null with the status set.
+uint8_t* read_file_to_buffer(const char* path, const char* mode, size_t* out_length, int32_t* out_status);
+
+// Replaces in place every character of `text` that occurs in `delimiters` by a NUL character and returns how many
+// it replaced; 0 for an empty text, 0xFFFFFFFF for a missing text.
+uint32_t split_string(char* text, const char* delimiters);
+
+// Deletes the file; with g_verbose_delete set a successful deletion is reported on standard output.
+void qrelnvm_delete_file(const char* path);
+
+// Opens the file only when both `path` and `mode` are given; null otherwise.
+FILE* open_file_if_given(const char* path, const char* mode);
+// Closes `stream` when it is not null.
+void close_file_if_open(FILE* stream);

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frontend/log.h"
+#include "tests/support/run_binary.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+class StartupCli : public testing::Test {
+protected:
+    RunResult run(const std::vector<std::string>& args) {
+        RunOptions options;
+        options.cwd = dir_.path();
+        options.env["QRELNVM_SIM_DIR"] = machine_.path();
+        options.env["HOME"] = machine_.path();
+        return run_qrelnvm(args, options);
+    }
+    TempDir dir_;
+    TempDir machine_;
+};
+
+}  // namespace
+
+TEST_F(StartupCli, FirstRunWritesTheDefaultConfigurationAndNoLog) {
+    RunResult first = run({"-type=1"});
+    EXPECT_EQ(dir_.read("qrelnvm.conf"), QRELNVM_DEFAULT_CONF_TEXT);
+    EXPECT_EQ(dir_.read("qrelnvm.conf").size(), 250u);
+    EXPECT_FALSE(dir_.exists("qrelnvm.log"));
+
+    RunResult second = run({"-type=1"});
+    EXPECT_EQ(second.out.find("Halvorin Management Utility Version"), std::string::npos);
+    EXPECT_EQ(second.err.find("Halvorin Management Utility Version"), std::string::npos);
+    const std::string log = dir_.read("qrelnvm.log");
+    EXPECT_NE(log.find("   DEBUG:Halvorin Management Utility Version v225.0.130.0\n"), std::string::npos) << log;
+    run({"-type=1"});
+    const std::string log3 = dir_.read("qrelnvm.log");
+    EXPECT_EQ(log3.size(), 2 * log.size());  // appended, never truncated
+}
+
+TEST_F(StartupCli, DirectoryTypeTable) {
+    RunResult r = run({"-type=?"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out.rfind("num   name          description\n"
+                          "---   ------------  -----------\n"
+                          "1     pkgLog        Package Installation Log\n",
+                          0),
+              0u);
+    EXPECT_NE(r.out.find("\n85    CertCust      Customer Certificates provisioned after mfg\n"), std::string::npos);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2 + 70);
+    EXPECT_EQ(run({"-type="}).out, r.out);
+}
+
+TEST_F(StartupCli, OptionOutcomesThroughTheBinary) {
+    struct Case {
+        std::vector<std::string> args;
+        int exit_code;
+        std::string out;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{}, 30, "No command specified, use \"qrelnvm -h\" for help.\n", ""},
+        {{"-y"}, 30, "No command specified, use \"qrelnvm -h\" for help.\n", ""},
+        {{"-yess"}, 16, "", "Option not supported: 'yess', use -h for help.\n"},
+        {{"-xh"}, 16, "", "Option not supported: 'xh', use -h for help.\n"},
+        {{"-type=5", "-all"}, 30, "", "!Only one -type or -all option may be used at a time."},
+        {{"-type=0"}, 13, "", "!unrecognized directory type: '0'\n"},
+        {{"-type=65535"}, 13, "", "!unrecognized directory type: '65535'\n"},
+        {{"-savemac"}, 30, "", "device information missing \n"},
+        {{"-qq", "-xyz"}, 16, "", ""},
+        {{"-q", "-xyz"}, 16, "", "Option not supported: 'xyz', use -h for help.\n"},
+        {{"-qq", "-type=?"}, 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run(c.args);
+        std::string label;
+        for (const std::string& a : c.args) label += a + " ";
+        EXPECT_EQ(r.exit_code, exit_status(c.exit_code)) << label;
+        EXPECT_EQ(r.out, c.out) << label;
+        EXPECT_EQ(r.err, c.err) << label;
+    }
+}
+
+TEST_F(StartupCli, HostileInputDoesNotOverrun) {
+    dir_.write("qrelnvm.conf", std::string(1000, 'Q') + "\nQREL_NVM_LOG_LEVEL=" + std::string(990, '7') + "\n");
+    RunResult long_arg = run({"-" + std::string(10000, 'v') + "z"});
+    EXPECT_EQ(long_arg.exit_code, 16);
+    EXPECT_EQ(long_arg.err, "Option not supported: 'z', use -h for help.\n");
+
+    std::vector<std::string> many(300, "-tab");
+    RunResult many_args = run(many);
+    EXPECT_EQ(many_args.exit_code, 30);
+
+    // The saturated mask enabled the log; a file without the key turns it off again.
+    const std::string log = dir_.read("qrelnvm.log");
+    EXPECT_NE(log.find("DEBUG:Halvorin Management Utility Version"), std::string::npos);
+    dir_.write("qrelnvm.conf", "# no key here\n");
+    EXPECT_EQ(run({"-type=1"}).exit_code, 30);
+    EXPECT_EQ(dir_.read("qrelnvm.log"), log);
+}
