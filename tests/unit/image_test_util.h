@@ -89,3 +89,16 @@ inline pkgbuild::PackageSpec rich_package_spec() {
     s.items.back().length = 0;
     return s;
 }
+
+// The reference package: property 9 "1.0", one type-20 item "cfg" of length 16 holding "ABCDE" (138 bytes).
+inline pkgbuild::PackageSpec golden_spec() {
+    pkgbuild::PackageSpec s;
+    s.props = {pkgbuild::text_prop(9, "1.0")};
+    pkgbuild::Item it;
+    it.type = 20;
+    it.description = "cfg";
+    it.length = 16;
+    it.data = text_bytes("ABCDE");
+    s.items = {it};
+    return s;
+}

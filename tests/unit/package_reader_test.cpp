@@ -13,19 +13,6 @@ using namespace pkgbuild;
 
 namespace {
 
-// The reference package: property 9 "1.0", one type-20 item "cfg" of length 16 holding "ABCDE".
-PackageSpec golden_spec() {
-    PackageSpec s;
-    s.props = {text_prop(9, "1.0")};
-    Item it;
-    it.type = 20;
-    it.description = "cfg";
-    it.length = 16;
-    it.data = text_bytes("ABCDE");
-    s.items = {it};
-    return s;
-}
-
 // A copy of the bytes on the heap at their exact size, so that the sanitizer build catches any over-read.
 struct Exact {
     explicit Exact(const bytes& b) : size(b.size()), data(new uint8_t[b.size() ? b.size() : 1]) {

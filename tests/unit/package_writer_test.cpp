@@ -57,18 +57,6 @@ Written write(const PackageSpec& spec, bool check_images = true, std::vector<con
     return w;
 }
 
-PackageSpec golden_spec() {
-    PackageSpec s;
-    s.props = {text_prop(9, "1.0")};
-    Item it;
-    it.type = 20;
-    it.description = "cfg";
-    it.length = 16;
-    it.data = text_bytes("ABCDE");
-    s.items = {it};
-    return s;
-}
-
 }  // namespace
 
 TEST(PackageWriter, SameBytesAsTheBuilder) {

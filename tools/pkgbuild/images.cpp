@@ -71,18 +71,27 @@ bytes marker_image(uint16_t type, uint32_t version, size_t size) {
     return b;
 }
 
+namespace {
+
+bytes vpd_fields(const std::vector<VpdField>& fields) {
+    bytes b;
+    for (const auto& f : fields) {
+        b.push_back(uint8_t(f.keyword[0]));
+        b.push_back(uint8_t(f.keyword[1]));
+        b.push_back(uint8_t(f.data.size()));
+        append(b, f.data);
+    }
+    return b;
+}
+
+}  // namespace
+
 bytes vpd_item(const VpdSpec& spec) {
     bytes img;
     img.push_back(0x82);
     append16(img, uint16_t(spec.id.size()));
     img.insert(img.end(), spec.id.begin(), spec.id.end());
-    bytes ro;
-    for (const auto& f : spec.read_only) {
-        ro.push_back(uint8_t(f.keyword[0]));
-        ro.push_back(uint8_t(f.keyword[1]));
-        ro.push_back(uint8_t(f.data.size()));
-        append(ro, f.data);
-    }
+    bytes ro = vpd_fields(spec.read_only);
     img.push_back(0x90);
     append16(img, uint16_t(ro.size() + 4));
     append(img, ro);
@@ -93,13 +102,7 @@ bytes vpd_item(const VpdSpec& spec) {
     for (uint8_t x : img) sum = uint8_t(sum + x);
     img.push_back(uint8_t(-sum + spec.checksum_adjust));
     if (!spec.writable.empty() || spec.rw_room > 0) {
-        bytes rw;
-        for (const auto& f : spec.writable) {
-            rw.push_back(uint8_t(f.keyword[0]));
-            rw.push_back(uint8_t(f.keyword[1]));
-            rw.push_back(uint8_t(f.data.size()));
-            append(rw, f.data);
-        }
+        bytes rw = vpd_fields(spec.writable);
         if (spec.rw_room > 0) {
             rw.push_back('R');
             rw.push_back('W');
