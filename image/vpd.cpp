@@ -140,9 +140,12 @@ int32_t count_vpd_keywords(const uint8_t* section, size_t length, uint32_t tag) 
 }
 
 int32_t check_vpd_keywords(const uint8_t* section, size_t length, uint32_t tag) {
-    // Every field takes at least 3 bytes, so this many records hold all of them.
-    size_t max = length / 3 + 1;
-    auto* fields = static_cast<vpd_keyword*>(malloc(max * sizeof(vpd_keyword)));
+    size_t max = 0;
+    field_view f;
+    for (size_t pos = 0; read_field(section, length, pos, &f) && !is_vpd_checksum_keyword(tag, f.head);
+         pos += 3 + f.length)
+        ++max;
+    auto* fields = static_cast<vpd_keyword*>(malloc((max ? max : 1) * sizeof(vpd_keyword)));
     if (!fields) return HVCRETVAL_MALLOC_FAILURE;
     int32_t n = list_vpd_keywords(section, length, tag, fields, max);
     int32_t status = HVCRETVAL_SUCCESS;
