@@ -219,7 +219,8 @@ int32_t qrelnvmDumpPkg(const uint8_t* pkg, size_t len, uint32_t type_filter, uin
     if (detail == 0 && type_filter == 0) return HVCRETVAL_SUCCESS;
     auto* items = static_cast<manifest_item*>(calloc(n ? n : 1, sizeof(manifest_item)));
     if (!items) return HVCRETVAL_MALLOC_FAILURE;
-    int32_t read = qrelnvmGetPkgItems(pkg, len, n, items);
+    // With no records there is nothing to read (the reader would refuse a package shorter than a record part).
+    int32_t read = n == 0 ? 0 : qrelnvmGetPkgItems(pkg, len, n, items);
     if (read < 0) {
         free(items);
         return read;

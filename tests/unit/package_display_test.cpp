@@ -189,6 +189,18 @@ TEST(PackageDisplay, FaultsAndOddRecords) {
     EXPECT_EQ(count_of(ts.text, "VPD Image Version"), 0u);
 }
 
+TEST(PackageDisplay, RepeatedPropertyShowsTheFirstValue) {
+    PackageSpec s;
+    s.props = {text_prop(5, "alice"), text_prop(5, "bob")};
+    Shown d = dump(package(s), 0, 2);
+    EXPECT_EQ(d.code, 0);
+    const std::string first = "                Length : 5 bytes\n                 Value : 61 6C 69 63 65 \n";
+    EXPECT_NE(d.text.find("Property #1       Type : 5\n" + first + "Property #2       Type : 5\n" + first),
+              std::string::npos);
+    EXPECT_EQ(count_of(d.text, "Created By             : alice\n"), 1u);
+    EXPECT_EQ(count_of(d.text, "bob"), 0u);
+}
+
 TEST(PackageDisplay, BinHeaders) {
     auto show = [](const bytes& b) {
         fflush(stdout);

@@ -178,6 +178,7 @@ TEST(PackageVerify, FaultsWithTheirItemIndex) {
          HVCRETVAL_INVALID_DIRECTIVE, 0},
         {"replace with length 0", rich([](PackageSpec& s) { s.items[6].directive = 1; }),
          HVCRETVAL_ZERO_LENGTH_ITEM, 6},
+        {"patch item data not checked", rich([](PackageSpec& s) { s.items[5].checksum = 1; }), 0, -1},
         {"data length above length", rich([](PackageSpec& s) { s.items[4].length = 39; }),
          HVCRETVAL_INVALID_DATA_LENGTH, 4},
         {"data beyond E", rich([](PackageSpec& s) { s.items[4].location = 100000; }), HVCRETVAL_INVALID_MANIFEST, 4},
