@@ -2,7 +2,6 @@
 
 #include <strings.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,55 +11,66 @@
 
 namespace {
 
-const size_t kPatternRoom = 260;
+constexpr size_t kDirPartLimit = 260;
 
-// The pattern's folder part: its first 260 characters cut after the last "/" or "\"; empty without either.
-std::string directory_part(const char* pattern) {
-    std::string head(pattern, strnlen(pattern, kPatternRoom));
-    const std::string::size_type cut = head.find_last_of("/\\");
+// The pattern's folder part with its separator: from the first 260 characters, up to the last "/" or "\".
+std::string dir_part(const char* pattern) {
+    std::string head(pattern, strnlen(pattern, kDirPartLimit));
+    size_t cut = head.find_last_of("/\\");
     return cut == std::string::npos ? std::string() : head.substr(0, cut + 1);
+}
+
+bool add_path(glob_list* list, size_t* room, const std::string& path) {
+    if (list->count == *room) {
+        size_t bigger = *room ? *room * 2 : 16;
+        auto* grown = static_cast<char**>(realloc(list->paths, bigger * sizeof(char*)));
+        if (!grown) return false;
+        list->paths = grown;
+        *room = bigger;
+    }
+    // One spare character, for the directory mark.
+    auto* copy = static_cast<char*>(malloc(path.size() + 2));
+    if (!copy) return false;
+    memcpy(copy, path.c_str(), path.size() + 1);
+    list->paths[list->count++] = copy;
+    return true;
 }
 
 }  // namespace
 
-int glob_compare(const char* a, const char* b) { return strcasecmp(a, b); }
+int glob_compare(const void* a, const void* b) {
+    return strcasecmp(*static_cast<char* const*>(a), *static_cast<char* const*>(b));
+}
 
 void glob_free(glob_list* list) {
-    if (list == nullptr) return;
-    for (size_t i = 0; i < list->count; ++i) std::free(list->paths[i]);
-    std::free(list->paths);
+    if (!list) return;
+    for (size_t i = 0; i < list->count; ++i) free(list->paths[i]);
+    free(list->paths);
     list->paths = nullptr;
     list->count = 0;
 }
 
 int glob_files(const char* pattern, int flags, glob_error_callback callback, glob_list* list) {
-    if (list == nullptr) return 3;
-    glob_free(list);
-    if (pattern == nullptr) return 3;
+    (void)callback;
+    list->count = 0;
+    list->paths = nullptr;
     std::vector<platform::FoundFile> found;
-    if (!platform::find_files(pattern, found)) return 3;
-    const std::string folder = directory_part(pattern);
-    std::vector<char*> paths;
-    for (const platform::FoundFile& entry : found) {
-        if (entry.name.empty() || entry.name[0] == '.') continue;
-        std::string path = folder + entry.name;
-        if ((flags & GLOB_MARK_DIRECTORIES) != 0 && entry.is_directory) path += "/";
-        char* copy = static_cast<char*>(std::malloc(path.size() + 2));
-        if (copy == nullptr) {
-            for (char* p : paths) std::free(p);
-            return 1;
+    if (!platform::find_files(pattern, found)) return GLOB_FILES_NONE;
+    const std::string dir = dir_part(pattern);
+    size_t room = 0;
+    for (const auto& f : found) {
+        if (f.name.empty() || f.name[0] == '.') continue;
+        std::string path = dir + f.name;
+        if ((flags & GLOB_MARK_DIRECTORIES) && f.is_directory) path += "/";
+        if (!add_path(list, &room, path)) {
+            glob_free(list);
+            return GLOB_FILES_NO_MEMORY;
         }
-        std::memcpy(copy, path.c_str(), path.size() + 1);
-        paths.push_back(copy);
     }
-    if (paths.empty()) return 3;
-    std::sort(paths.begin(), paths.end(), [](const char* a, const char* b) { return glob_compare(a, b) < 0; });
-    list->paths = static_cast<char**>(std::malloc(paths.size() * sizeof(char*)));
-    if (list->paths == nullptr) {
-        for (char* p : paths) std::free(p);
-        return 1;
+    if (list->count == 0) {
+        glob_free(list);
+        return GLOB_FILES_NONE;
     }
-    std::copy(paths.begin(), paths.end(), list->paths);
-    list->count = paths.size();
-    return 0;
+    qsort(list->paths, list->count, sizeof(char*), glob_compare);
+    return GLOB_FILES_FOUND;
 }

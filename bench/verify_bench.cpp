@@ -1,0 +1,85 @@
+// Verification of a 32 MiB package: four BIN images and four trailer images of 4 MiB, all signed. Also the two
+// digests alone over the whole package. The package is written to QRELNVM_BENCH_PACKAGE (default
+// "verify_bench.pkg" in the current folder) so that other tools can be timed on the same bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "image/crc32.h"
+#include "image/package_verify.h"
+#include "image/sha256.h"
+#include "tools/pkgbuild/images.h"
+#include "tools/pkgbuild/package.h"
+
+namespace {
+
+const pkgbuild::bytes& bench_package() {
+    static pkgbuild::bytes pkg = [] {
+        using namespace pkgbuild;
+        const size_t image_size = 4u << 20;
+        PackageSpec s;
+        s.props = {text_prop(9, "1.0")};
+        for (uint16_t i = 0; i < 4; ++i) {
+            BinSpec b;
+            b.code_type = 7;
+            b.payload_size = image_size - 28 - 260;
+            Item bin;
+            bin.type = 10;
+            bin.ordinal = i;
+            bin.data = bin_image(b);
+            s.items.push_back(bin);
+            TrailerSpec t;
+            t.payload = bytes(image_size - 288, uint8_t(i));
+            Item trl;
+            trl.type = 7;
+            trl.ordinal = i;
+            trl.attr = 0x10;
+            trl.data = trailer_image(t);
+            s.items.push_back(trl);
+        }
+        bytes p = package(s);
+        const char* path = getenv("QRELNVM_BENCH_PACKAGE");
+        std::ofstream out(path ? path : "verify_bench.pkg", std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(p.data()), std::streamsize(p.size()));
+        return p;
+    }();
+    return pkg;
+}
+
+void BM_VerifyPkg(benchmark::State& state) {
+    const auto& pkg = bench_package();
+    for (auto _ : state) {
+        int32_t index;
+        int32_t rc = qrelnvmVerifyPkg(pkg.data(), pkg.size(), &index);
+        if (rc != 0) state.SkipWithError("package does not verify");
+        benchmark::DoNotOptimize(rc);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pkg.size()));
+}
+
+void BM_Crc32(benchmark::State& state) {
+    const auto& pkg = bench_package();
+    for (auto _ : state) benchmark::DoNotOptimize(calc_crc32(0xFFFFFFFFu, pkg.data(), pkg.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pkg.size()));
+}
+
+void BM_Sha256(benchmark::State& state) {
+    const auto& pkg = bench_package();
+    for (auto _ : state) {
+        qrel::sha256_ctx ctx;
+        uint8_t digest[32];
+        qrel::sha256_init(&ctx);
+        qrel::sha256_update(&ctx, pkg.data(), pkg.size());
+        qrel::sha256_final(&ctx, digest);
+        benchmark::DoNotOptimize(digest);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pkg.size()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_VerifyPkg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Crc32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sha256)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

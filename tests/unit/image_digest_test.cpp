@@ -1,0 +1,166 @@
+// CRC-32, SHA-256 and the RSA check against answers from outside the project (python3 zlib/hashlib, openssl).
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "image/crc32.h"
+#include "image/sha256.h"
+#include "image/signature.h"
+#include "image/status_codes.h"
+#include "image_test_util.h"
+#include "tests/support/temp_dir.h"
+#include "tools/pkgbuild/images.h"
+
+namespace {
+
+bytes pattern(size_t n) {
+    bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = uint8_t(i * 31 + 7);
+    return b;
+}
+
+std::string hex(const uint8_t* p, size_t n) {
+    std::string s;
+    char buf[3];
+    for (size_t i = 0; i < n; ++i) {
+        snprintf(buf, sizeof buf, "%02x", p[i]);
+        s += buf;
+    }
+    return s;
+}
+
+std::string sha_split(const bytes& data, size_t step) {
+    qrel::sha256_ctx ctx;
+    qrel::sha256_init(&ctx);
+    for (size_t i = 0; i < data.size(); i += step) qrel::sha256_update(&ctx, data.data() + i, std::min(step, data.size() - i));
+    uint8_t d[32];
+    qrel::sha256_final(&ctx, d);
+    return hex(d, 32);
+}
+
+}  // namespace
+
+// Expected values computed with python3: zlib.crc32 and hashlib.sha256.
+TEST(Digests, Crc32KnownAnswers) {
+    EXPECT_EQ(calc_crc32(0xFFFFFFFFu, nullptr, 0), 0u);
+    EXPECT_EQ(calc_crc32(0xFFFFFFFFu, "123456789", 9), 0xCBF43926u);
+    bytes b = pattern(1000);
+    EXPECT_EQ(calc_crc32(0xFFFFFFFFu, b.data(), b.size()), 0x8902161Eu);
+    // The builder's digest (the oracle for fixtures) agrees.
+    EXPECT_EQ(pkgbuild::crc32(b), 0x8902161Eu);
+
+    FILE* f = tmpfile();
+    fwrite(b.data(), 1, b.size(), f);
+    rewind(f);
+    EXPECT_EQ(calc_file_crc32(f, 0), 0x8902161Eu);
+    rewind(f);
+    EXPECT_EQ(calc_file_crc32(f, 9), calc_crc32(0xFFFFFFFFu, b.data(), 9));
+    EXPECT_EQ(calc_file_crc32(f, 0), calc_crc32(0xFFFFFFFFu, b.data() + 9, b.size() - 9));
+    EXPECT_EQ(calc_file_crc32(f, 0), 0u);  // at end of file: nothing read
+    fclose(f);
+}
+
+TEST(Digests, Sha256KnownAnswersAcrossBlockBoundaries) {
+    struct Case {
+        bytes data;
+        const char* digest;
+    } cases[] = {
+        {{}, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {text_bytes("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {text_bytes("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {bytes(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+        {pattern(1000), "5097e7d587352f5097062ae679f37bda5802d9f875aba14c8cb4d1a188ada179"},
+    };
+    for (const auto& c : cases) {
+        for (size_t step : {size_t(1), size_t(63), size_t(64), size_t(65), size_t(1) << 20})
+            EXPECT_EQ(sha_split(c.data, step), c.digest) << "step " << step;
+        bytes oracle = pkgbuild::sha256(c.data.data(), c.data.size());
+        EXPECT_EQ(hex(oracle.data(), 32), c.digest);
+    }
+}
+
+TEST(Digests, Sha256FinalClearsContext) {
+    qrel::sha256_ctx ctx;
+    qrel::sha256_init(&ctx);
+    qrel::sha256_update(&ctx, "abc", 3);
+    uint8_t d[32];
+    qrel::sha256_final(&ctx, d);
+    qrel::sha256_ctx zero;
+    memset(&zero, 0, sizeof zero);
+    EXPECT_EQ(memcmp(&ctx, &zero, sizeof ctx), 0);
+}
+
+TEST(Signature, OpensslSignatureVerifiesAndEveryFlippedBitFails) {
+    TempDir dir;
+    bytes data = pattern(5000);
+    write_file_bytes(dir.file("image.bin"), data);
+    std::string cmd = "openssl dgst -sha256 -keyform DER -sign '" + pkgbuild::key_path("test_signing_private.der") +
+                      "' -out '" + dir.file("image.sig") + "' '" + dir.file("image.bin") + "'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    bytes sig = read_file_bytes(dir.file("image.sig"));
+    ASSERT_EQ(sig.size(), 256u);
+
+    EXPECT_EQ(qrelnvmVerifySignature(data.data(), 0, data.size(), sig.data()), HVCRETVAL_SUCCESS);
+    // The same bytes at an offset inside a larger buffer.
+    bytes framed(7 + data.size(), 0xEE);
+    memcpy(framed.data() + 7, data.data(), data.size());
+    EXPECT_EQ(qrelnvmVerifySignature(framed.data(), 7, data.size(), sig.data()), HVCRETVAL_SUCCESS);
+
+    for (size_t at : {size_t(0), size_t(2500), data.size() - 1}) {
+        bytes d = data;
+        d[at] ^= 0x10;
+        EXPECT_EQ(qrelnvmVerifySignature(d.data(), 0, d.size(), sig.data()), HVCRETVAL_INVALID_RSA_SIGNATURE);
+    }
+    for (size_t at : {size_t(0), size_t(128), size_t(255)}) {
+        bytes s = sig;
+        s[at] ^= 0x01;
+        EXPECT_EQ(qrelnvmVerifySignature(data.data(), 0, data.size(), s.data()), HVCRETVAL_INVALID_RSA_SIGNATURE);
+    }
+    EXPECT_EQ(qrelnvmVerifySignature(data.data(), 0, data.size() - 1, sig.data()), HVCRETVAL_INVALID_RSA_SIGNATURE);
+}
+
+TEST(Signature, DigestInfoMustNameSha256AndCarryTheDigest) {
+    bytes data = pattern(300);
+    bytes digest = pkgbuild::sha256(data.data(), data.size());
+    const auto& key = pkgbuild::signing_key();
+    // Built by hand with the standard DigestInfo: valid.
+    bytes good = key.sign_digest_info(pkgbuild::sha256_algorithm_der(), digest);
+    EXPECT_EQ(qrelnvmVerifySignature(data.data(), 0, data.size(), good.data()), HVCRETVAL_SUCCESS);
+    // One flipped bit in the DigestInfo's algorithm identifier or in its digest.
+    bytes oid = pkgbuild::sha256_algorithm_der();
+    oid[12] ^= 0x01;
+    bytes bad_oid = key.sign_digest_info(oid, digest);
+    EXPECT_EQ(qrelnvmVerifySignature(data.data(), 0, data.size(), bad_oid.data()), HVCRETVAL_INVALID_RSA_SIGNATURE);
+    bytes d2 = digest;
+    d2[31] ^= 0x80;
+    bytes bad_digest = key.sign_digest_info(pkgbuild::sha256_algorithm_der(), d2);
+    EXPECT_EQ(qrelnvmVerifySignature(data.data(), 0, data.size(), bad_digest.data()), HVCRETVAL_INVALID_RSA_SIGNATURE);
+    // A SHA-1 DigestInfo.
+    bytes sha1 = pkgbuild::make_signature(pkgbuild::Signer::sha1_digest_info, data.data(), data.size());
+    EXPECT_EQ(qrelnvmVerifySignature(data.data(), 0, data.size(), sha1.data()), HVCRETVAL_INVALID_RSA_SIGNATURE);
+}
+
+TEST(Signature, OtherKeysFail) {
+    bytes data = pattern(300);
+    bytes foreign = pkgbuild::make_signature(pkgbuild::Signer::foreign, data.data(), data.size());
+    EXPECT_EQ(qrelnvmVerifySignature(data.data(), 0, data.size(), foreign.data()), HVCRETVAL_INVALID_RSA_SIGNATURE);
+    // A 1024-bit key's signature, padded to 256 bytes.
+    bytes shorter = pkgbuild::make_signature(pkgbuild::Signer::short_key, data.data(), data.size());
+    EXPECT_EQ(qrelnvmVerifySignature(data.data(), 0, data.size(), shorter.data()), HVCRETVAL_INVALID_RSA_SIGNATURE);
+    // A built-in key of the wrong size: a 1024-bit modulus does not take a 256-byte signature.
+    bytes good = pkgbuild::make_signature(pkgbuild::Signer::good, data.data(), data.size());
+    bytes digest = pkgbuild::sha256(data.data(), data.size());
+    EXPECT_EQ(rsa_verify_sha256_digest(digest.data(), good.data(), builtin_key_modulus(), 128, builtin_key_exponent(), 3),
+              HVCRETVAL_INVALID_RSA_SIGNATURE);
+    EXPECT_EQ(rsa_verify_sha256_digest(digest.data(), good.data(), builtin_key_modulus(), 256, builtin_key_exponent(), 3),
+              HVCRETVAL_SUCCESS);
+}
+
+TEST(Signature, BuiltInKeyIsTheCommittedPublicKey) {
+    // The public DER file ends with the modulus (after a 0x00) and "02 03 01 00 01".
+    bytes der = read_file_bytes(std::string(QRELNVM_SOURCE_DIR) + "/tests/keys/test_signing_public.der");
+    ASSERT_EQ(der.size(), 294u);
+    EXPECT_EQ(memcmp(der.data() + 33, builtin_key_modulus(), 256), 0);
+    EXPECT_EQ(memcmp(der.data() + 291, builtin_key_exponent(), 3), 0);
+}

@@ -1,0 +1,55 @@
+// Digests and signing for the package builder, all from the crypto library (never the tool's own digests),
+// so that a digest fault in the tool cannot sign and verify consistently and stay hidden.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pkgbuild {
+
+using bytes = std::vector<uint8_t>;
+
+uint32_t crc32(const uint8_t* data, size_t n);
+inline uint32_t crc32(const bytes& b) { return crc32(b.data(), b.size()); }
+bytes sha256(const uint8_t* data, size_t n);
+
+// An RSA private key read from a DER file (PKCS#1 RSAPrivateKey). Copies share the key.
+class Key {
+public:
+    static Key load(const std::string& der_path);
+    ~Key();
+    Key(const Key&) = delete;
+    Key& operator=(const Key&) = delete;
+    Key(Key&&) noexcept;
+    size_t modulus_bytes() const;
+    // PKCS#1 v1.5 signature over SHA-256 of the data, as the library's signer makes it.
+    bytes sign(const uint8_t* data, size_t n) const;
+    // A PKCS#1 v1.5 signature whose DigestInfo carries the given DER-encoded algorithm identifier and digest:
+    // for signatures that are well formed but name another hash.
+    bytes sign_digest_info(const bytes& algorithm_der, const bytes& digest) const;
+
+private:
+    Key() = default;
+    void* key_ = nullptr;  // rsa_key
+};
+
+// The committed test keys under tests/keys/ (the source folder is compiled in).
+std::string key_path(const std::string& name);
+const Key& signing_key();  // test_signing_private.der: the half of the default built-in key
+const Key& foreign_key();  // test_foreign_private.der: another RSA-2048 key
+const Key& short_key();    // test_short_private.der: an RSA-1024 key
+
+// DER algorithm identifiers.
+bytes sha256_algorithm_der();
+bytes sha1_algorithm_der();
+
+// Little-endian writers.
+void put16(bytes& b, size_t at, uint16_t v);
+void put32(bytes& b, size_t at, uint32_t v);
+void append16(bytes& b, uint16_t v);
+void append32(bytes& b, uint32_t v);
+void append(bytes& b, const bytes& more);
+void append_text(bytes& b, const std::string& text, size_t width);  // cut or zero padded to width
+
+}  // namespace pkgbuild

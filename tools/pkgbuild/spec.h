@@ -1,0 +1,13 @@
+// The package builder's JSON description of an output file (see tools/qrelnvm_pkgbuild.cpp for the format).
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "tools/pkgbuild/crypto.h"
+
+namespace pkgbuild {
+
+// Builds the bytes a description names; throws std::runtime_error on a description it cannot read.
+bytes build_from_spec(const nlohmann::json& spec);
+
+}  // namespace pkgbuild

@@ -1,0 +1,47 @@
+// qrelnvm_pkgbuild: makes package files and NVM item images from a JSON description, signed with the committed
+// test key under tests/keys/, including deliberately broken variants.
+//
+//   qrelnvm_pkgbuild <description.json> <output file>
+//
+// A description holds "package" or "image", then optional "envelope" and "break":
+//   {"package": {"properties": [{"type": 9, "text": "1.0"}, {"type": 2, "u16": [5678]}, {"type": 3, "hex": "01"}],
+//                "items": [{"type": 4, "directive": 0, "description": "boot", "attr": 0, "data": DATA,
+//                           "length": 4096, "data_length": .., "location": .., "checksum": ..}],
+//                "trailer_length": 4, "end_record": false, "part_one": 64, "part_two": 24, "first_offset": 20,
+//                "count": .., "prop_end": .., "header_trailer": ..},
+//    "envelope": {"length": 23, "version": 1, "bad_crc": false},
+//    "break": [{"flip": 100, "mask": 1}, {"truncate": 500}, {"set_u32": [8, 1000]}, {"append": "00ff"}, "fix_crc"]}
+// DATA is one of: {"hex": ".."}, {"text": ".."}, {"fill": {"size": n, "byte": b}}, {"file": path},
+//   {"bin": {"flags", "code_type", "device", "media", "version_text", "numbers": [a,b,c,d], "block_offset",
+//            "payload_size", "signer": "good|foreign|short|sha1|none", "bad_crc"}},
+//   {"trailer": {"payload": DATA, "kind", "version": "hex", "image_type", "trailer_length", "signer", "bad_crc"}},
+//   {"marker": {"type": 61|62|63, "version": u32, "size": n}},
+//   {"vpd": {"version", "id", "read_only": [{"keyword": "PN", "text": ".."}], "writable": [..], "rw_room",
+//            "end": true, "checksum_adjust": 0}},
+//   {"rom": [{"code_type", "units", "revision", "last"}]}, {"log": [["col0", "col1", ...], ...]}.
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <iostream>
+
+#include "tools/pkgbuild/spec.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        fprintf(stderr, "usage: %s <description.json> <output file>\n", argv[0]);
+        return 2;
+    }
+    try {
+        std::ifstream in(argv[1]);
+        if (!in) throw std::runtime_error(std::string("cannot read ") + argv[1]);
+        nlohmann::json spec = nlohmann::json::parse(in);
+        pkgbuild::bytes out = pkgbuild::build_from_spec(spec);
+        std::ofstream file(argv[2], std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+        if (!file) throw std::runtime_error(std::string("cannot write ") + argv[2]);
+    } catch (const std::exception& e) {
+        fprintf(stderr, "qrelnvm_pkgbuild: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
