@@ -5,6 +5,7 @@
 #include "frontend/command_table.h"
 #include "frontend/dispatch_run.h"
 #include "frontend/exit_codes.h"
+#include "frontend/pkg_listing.h"
 #include "frontend/program.h"
 #include "image/status_codes.h"
 
@@ -31,10 +32,9 @@ bool lists_package_files(int index) {
            index == CMD_VIEW;
 }
 
-// The listing of one package file for the command; not part of this build yet.
 int32_t list_package_file(dispatch_run& run, const std::string& file) {
     errno = 0;
-    return HVCRETVAL_UNSUPPORTED_OPERATION;
+    return qrelnvm_list_pkg_items(file.c_str(), run.command_index, run.block);
 }
 
 // The runner that runs a device command on one adapter or on each; not part of this build yet.
