@@ -8,6 +8,7 @@
 #include "frontend/command_table.h"
 #include "frontend/dispatch_run.h"
 #include "frontend/log.h"
+#include "frontend/nvm_backup.h"
 #include "frontend/nvm_commands.h"
 #include "image/status_codes.h"
 
@@ -101,7 +102,7 @@ int32_t qrelnvm_exec_device_command(const char* adapter, int command_index, cons
     switch (command_index) {
         case CMD_DEVID: return show_device_ids(adapter);
         case CMD_PKGVER: return qrelnvm_command_not_available(command_index);
-        case CMD_BACKUP: return qrelnvm_command_not_available(command_index);
+        case CMD_BACKUP: return qrelnvm_backup_nvm(adapter, block, argc, args);
         case CMD_VERIFY:
         case CMD_LIST:
         case CMD_VIEW: return qrelnvm_walk_nvm_directory(adapter, command_index, block);

@@ -228,13 +228,13 @@ bool is_cfg_pkg(uint32_t generation, const char* file, const cli_option_block& b
         if (n == 1 && items[0].entry.type == NVM_TYPE_FACTORYCFG) return true;
         return n >= 1 && n <= 3 && items[0].entry.type == NVM_TYPE_ONBOARDCFG;
     }
-    bool port = false, function = false, shared = false, boot = false;
+    bool port = false, function = false, shared = false, patch = false;
     for (int32_t i = 0; i < n; ++i) {
         const uint16_t type = items[i].entry.type;
         shared = shared || type == NVM_TYPE_SHAREDCFG;
         port = port || type == NVM_TYPE_PORTCFG;
         function = function || type == NVM_TYPE_FUNCCFG;
-        boot = boot || type == NVM_TYPE_ZUNTABOOT;
+        patch = patch || type == NVM_TYPE_ZUNTAPATCH;
     }
-    return shared && port && function && !boot;
+    return shared && port && function && !patch;
 }
