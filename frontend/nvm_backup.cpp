@@ -14,6 +14,7 @@
 #include "device/selection.h"
 #include "frontend/dispatch_run.h"
 #include "frontend/log.h"
+#include "frontend/package_properties.h"
 #include "frontend/nvm_commands.h"
 #include "image/image_check.h"
 #include "image/installed_version.h"
@@ -28,17 +29,6 @@ constexpr uint32_t MAX_RECORDS = 100;
 constexpr size_t PROP_STREAM_SIZE = 512;
 constexpr size_t FILE_NAME_MAX = 259;
 const char* const FAILED_TEXT = "Failed to Backup NVM contents\n";
-
-enum : uint32_t {
-    PROP_DESCRIPTION = 1,
-    PROP_DEVICE_IDS = 2,
-    PROP_CREATED_BY = 5,
-    PROP_CREATED_ON = 6,
-    PROP_PACKAGE_VERSION = 9,
-    PROP_SUBSYS_VENDOR_ID = 10,
-    PROP_SUBSYS_ID = 11,
-    PROP_CREATED_WITH = 12,
-};
 
 enum class backup_form { full, configuration };
 

@@ -8,6 +8,7 @@
 #include "frontend/command_table.h"
 #include "frontend/dir_listing.h"
 #include "frontend/log.h"
+#include "frontend/package_properties.h"
 #include "image/item_version.h"
 #include "image/package_display.h"
 #include "image/package_reader.h"
@@ -17,16 +18,6 @@
 namespace {
 
 constexpr uint32_t MAX_PKG_ITEMS = 100;
-
-enum : uint32_t {
-    PROP_DESCRIPTION = 1,
-    PROP_DEVICE_IDS = 2,
-    PROP_CREATED_ON = 6,
-    PROP_UPDATED_ON = 8,
-    PROP_PACKAGE_VERSION = 9,
-    PROP_SUBSYS_VENDOR_ID = 10,
-    PROP_SUBSYS_ID = 11,
-};
 
 // A package held in memory for one listing; released with the holder.
 struct loaded_package {

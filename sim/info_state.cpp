@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "sim/firmware_state.h"
 #include "sim/hex.h"
 
 namespace sim {
@@ -31,10 +32,6 @@ void bytes_from(const json& j, const char* name, std::vector<uint8_t>& out) {
     if (j.contains(name) && j[name].is_string()) from_hex(j[name].get<std::string>(), out);
 }
 
-template <typename T>
-void take(const json& j, const char* name, T& out) {
-    if (j.contains(name)) out = j[name].get<T>();
-}
 }  // namespace
 
 json info_to_json(const DeviceInfoState& s) {
@@ -61,19 +58,19 @@ json info_to_json(const DeviceInfoState& s) {
 void info_from_json(const json& j, DeviceInfoState& s) {
     if (!j.is_object()) return;
     bytes_from(j, "fw_version", s.fw_version);
-    take(j, "version_flags", s.version_flags);
-    take(j, "fid_valid", s.fid_valid);
-    take(j, "version_answer_length", s.version_answer_length);
+    take_json_field(j, "version_flags", s.version_flags);
+    take_json_field(j, "fid_valid", s.fid_valid);
+    take_json_field(j, "version_answer_length", s.version_answer_length);
     bytes_from(j, "temperature", s.temperature);
-    take(j, "package_version", s.package_version);
-    take(j, "has_package_version", s.has_package_version);
-    take(j, "state_valid", s.state_valid);
-    take(j, "slot_status", s.slot_status);
+    take_json_field(j, "package_version", s.package_version);
+    take_json_field(j, "has_package_version", s.has_package_version);
+    take_json_field(j, "state_valid", s.state_valid);
+    take_json_field(j, "slot_status", s.slot_status);
     if (j.contains("backup_power"))
         for (size_t i = 0; i < 6 && i < j["backup_power"].size(); ++i) s.backup_power[i] = j["backup_power"][i];
-    take(j, "supported_speeds", s.supported_speeds);
-    take(j, "supported_pam4_speeds", s.supported_pam4_speeds);
-    take(j, "pcie_counters", s.pcie_counters);
+    take_json_field(j, "supported_speeds", s.supported_speeds);
+    take_json_field(j, "supported_pam4_speeds", s.supported_pam4_speeds);
+    take_json_field(j, "pcie_counters", s.pcie_counters);
     if (j.contains("pci_config")) registers_from(j["pci_config"], s.pci_config);
     if (j.contains("bar0")) registers_from(j["bar0"], s.bar0);
 }

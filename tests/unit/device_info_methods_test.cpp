@@ -16,20 +16,11 @@ class InfoMethods : public SimFixture {
 protected:
     void SetUp() override {
         SimFixture::SetUp();
-        sim::AdapterSetup setup;
-        setup.description = name;
-        builder.add_adapter_with_functions(setup, 1);
+        add_single_function_adapter(name);
     }
     sim::DeviceInfoState& info() { return builder.machine().adapters[0].info; }
     const char* adapter() const { return name.c_str(); }
-    uint32_t last_offset(const std::string& method) {
-        for (auto e = state().journal.rbegin(); e != state().journal.rend(); ++e)
-            if (e->kind == "ExecMethod" && e->method == method)
-                for (const auto& p : e->in)
-                    if (p.first == "offset") return p.second.number;
-        return 0xDEAD;
-    }
-    std::string name = "Halvorin QR801-2 2x100G Ethernet Adapter";
+    std::string name;
 };
 
 TEST_F(InfoMethods, VersionAnswerGivesTextFlagsAndValidByte) {
@@ -94,7 +85,7 @@ TEST_F(InfoMethods, TaggedAddressChoosesTheSpace) {
         uint32_t value = 0;
         ASSERT_EQ(qrel_nvm_read_hw_reg(adapter(), c.address, value), 0) << c.address;
         EXPECT_EQ(value, c.value);
-        EXPECT_EQ(last_offset(c.method), 0x1000u);
+        EXPECT_EQ(exec_param(c.method, "offset"), 0x1000u);
     }
 }
 
