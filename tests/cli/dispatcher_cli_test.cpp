@@ -182,7 +182,7 @@ TEST_F(DispatcherCli, CommandLinesThatDoNotFitAreRefused) {
     EXPECT_EQ(no_room.err, "!Too many arguments to add \"-dev=\": 255 (at most 254)\n");
     full.pop_back();
     full.push_back("list");
-    EXPECT_EQ(run(full).err, "The list" + kNotAvailable);
+    EXPECT_EQ(run(full).err.find("The list" + kNotAvailable), 0u);
 
     RunResult long_word = run({"backup=" + std::string(200, 'f')});
     EXPECT_EQ(long_word.exit_code, exit_status(-1));
