@@ -9,6 +9,7 @@
 #include "frontend/program.h"
 #include "image/status_codes.h"
 #include "update/command_runner.h"
+#include "update/device_reset.h"
 
 namespace {
 
@@ -110,6 +111,8 @@ int32_t qrelnvm_dispatch_command(dispatch_run& run) {
             return run_device_command(run);
         case CMD_INSTALL:
             return install_path(run);
+        case CMD_RESET:
+            return qrelnvm_reset_command(run.selector.c_str(), run.block);
         case CMD_LISTDEV:
             run.block.device_list_mode = 1;
             return qrelnvm_command_not_available(index);

@@ -9,6 +9,7 @@
 #include "frontend/command_table.h"
 #include "frontend/log.h"
 #include "image/status_codes.h"
+#include "update/install_front_end.h"
 
 namespace {
 
@@ -76,9 +77,6 @@ int32_t qrel_nvm_find_device_record(const char* adapter_key, device_record& reco
 int32_t qrelnvm_run_device_command(const char* selector, int command_index, const package_file_list& files,
                                    cli_option_block& block, int argc, const argument_table& args,
                                    device_command_executor executor) {
-    if (command_index == CMD_INSTALL) {
-        std::fprintf(stderr, "The %s command is not available in this build.\n", command_table[command_index]);
-        return HVCRETVAL_UNSUPPORTED_OPERATION;
-    }
+    if (command_index == CMD_INSTALL) return qrelnvm_install_front_end(selector, files, block);
     return run_on_each_adapter(selector, command_index, files, block, argc, args, executor);
 }
