@@ -3,11 +3,14 @@
 #include <cstring>
 
 #include "frontend/command_table.h"
+#include "frontend/device_command.h"
 #include "frontend/dispatch_run.h"
 #include "frontend/exit_codes.h"
 #include "frontend/pkg_listing.h"
 #include "frontend/program.h"
 #include "image/status_codes.h"
+#include "update/command_runner.h"
+#include "update/device_reset.h"
 
 namespace {
 
@@ -37,8 +40,11 @@ int32_t list_package_file(dispatch_run& run, const std::string& file) {
     return qrelnvm_list_pkg_items(file.c_str(), run.command_index, run.block);
 }
 
-// The runner that runs a device command on one adapter or on each; not part of this build yet.
-int32_t run_device_command(dispatch_run& run) { return qrelnvm_command_not_available(run.command_index); }
+// Runs a device command on the selected adapter, or on each adapter when none is selected.
+int32_t run_device_command(dispatch_run& run) {
+    return qrelnvm_run_device_command(run.selector_set ? run.selector.c_str() : nullptr, run.command_index,
+                                      run.files, run.block, run.argc, run.args, &qrelnvm_exec_device_command);
+}
 
 // Lists each package file in turn. With -continue a failing file does not stop the others, and the run still ends
 // with the last failing status.
@@ -105,6 +111,8 @@ int32_t qrelnvm_dispatch_command(dispatch_run& run) {
             return run_device_command(run);
         case CMD_INSTALL:
             return install_path(run);
+        case CMD_RESET:
+            return qrelnvm_reset_command(run.selector.c_str(), run.block);
         case CMD_LISTDEV:
             run.block.device_list_mode = 1;
             return qrelnvm_command_not_available(index);

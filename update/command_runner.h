@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "device/device_record.h"
 #include "frontend/argument_table.h"
 #include "frontend/options.h"
 
@@ -16,3 +17,7 @@ using device_command_executor = int32_t (*)(const char* adapter, int command_ind
 int32_t qrelnvm_run_device_command(const char* selector, int command_index, const package_file_list& files,
                                    cli_option_block& block, int argc, const argument_table& args,
                                    device_command_executor executor);
+
+// Copies the representative record of the adapter with this key: its function 0, else its lowest function (the
+// first of equals). 0, or 17 when no record has the key.
+int32_t qrel_nvm_find_device_record(const char* adapter_key, device_record& record);

@@ -51,8 +51,8 @@ TEST_F(DispatcherCli, FrontEndExitCodes) {
         {{"version", "-v"}, -1, "", kSyntax + "version -h\" for help.\n"},
         {{"install"}, -1, "", kSyntax + "install -h\" for help.\n"},
         {{"-y", "-dev=Test Adapter A", "install", "-h"}, -1, "", kSyntax + "install -h\" for help.\n"},
-        {{"install", "-online"}, -58, "", "The install" + kNotAvailable},
-        {{"install", "a.pkg"}, -58, "", "The install" + kNotAvailable},
+        {{"install", "-online"}, -58, "\nHalvorin Vantriska-P/Q/R firmware update and configuration utility version v225.0.130.0\n", "Online package lookup is not available in this build.\n"},
+        {{"install", "a.pkg"}, 4, "\nHalvorin Vantriska-P/Q/R firmware update and configuration utility version v225.0.130.0\n", "Invalid package file. Package installation failed\n"},
         {{"coredump", "a", "b", "c"}, -1, "", kSyntax + "coredump -h\" for help.\n"},
     };
     for (const Case& c : cases) {
@@ -84,8 +84,9 @@ TEST_F(DispatcherCli, AdapterDefaulting) {
     // With no adapter the inserted selector is empty.
     use_adapters(0);
     RunResult none = run({"-debug", "reset"});
-    EXPECT_EQ(none.out, "arg = ''\n");
-    EXPECT_EQ(none.err, "specified device not found\nThe reset" + kNotAvailable);
+    EXPECT_EQ(none.out, "arg = ''\n\n\nDevice Hot Reset failed.\n\n");
+    EXPECT_EQ(none.err, "specified device not found\n");
+    EXPECT_EQ(none.exit_code, 1);
 }
 
 TEST_F(DispatcherCli, SelectorForms) {
@@ -182,7 +183,7 @@ TEST_F(DispatcherCli, CommandLinesThatDoNotFitAreRefused) {
     EXPECT_EQ(no_room.err, "!Too many arguments to add \"-dev=\": 255 (at most 254)\n");
     full.pop_back();
     full.push_back("list");
-    EXPECT_EQ(run(full).err, "The list" + kNotAvailable);
+    EXPECT_EQ(run(full).err.find("The list" + kNotAvailable), 0u);
 
     RunResult long_word = run({"backup=" + std::string(200, 'f')});
     EXPECT_EQ(long_word.exit_code, exit_status(-1));

@@ -1,0 +1,261 @@
+// The install command through the real binary: package choice, version decisions, the staged write and the
+// firmware's install, the install log and its event-log report, the MAC addresses, and every failure the
+// firmware or the driver can answer.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "image/nvm_types.h"
+#include "tests/support/install_setup.h"
+#include "tests/support/sim_cli.h"
+
+using namespace install_setup;
+
+namespace {
+
+const std::string kOldLog = log_line("224.1.30.0", "Success", 'F');
+const std::string kReportedOldLog = log_line("224.1.30.0", "Success", '0');
+const std::string kOldEvent =
+    "Device - Test Adapter A : Package :Successfully installed firmware package 224.1.30.0 : Date and Time of "
+    "installation - 2026-12-01 09:30:00 \n";
+const std::string kBanner =
+    "\nHalvorin Vantriska-P/Q/R firmware update and configuration utility version v225.0.130.0\n";
+const std::string kReviewLog = "\n\nPackage installation failed. Please review debug log file for more information\n";
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class InstallCli : public SimCliTest {
+protected:
+    // A machine with `adapters` adapters of generation 8 (the second of generation 5 when `mixed`).
+    sim::MachineBuilder& fresh(int adapters = 1, const std::string& log = kOldLog, bool mixed = false) {
+        builder_ = sim::MachineBuilder();
+        for (int a = 0; a < adapters; ++a)
+            add_install_adapter(builder_, a, mixed && a == 1 ? GEN5_DEVICE_ID : GEN8_DEVICE_ID, log);
+        return builder_;
+    }
+    void write_machine() { use_machine(builder_); }
+    std::string package(const std::string& name, const std::string& version, uint16_t device = GEN8_DEVICE_ID,
+                        uint16_t first_type = 4) {
+        make_package(work_, name, version, device, first_type);
+        return name;
+    }
+    bool staged(const std::string& adapter = "a0") { return !nvm_item(machine_dir(), adapter, NVM_TYPE_UPDATE).empty(); }
+    std::string log_text(const std::string& adapter = "a0") { return nvm_text(machine_dir(), adapter, NVM_TYPE_PKGLOG); }
+    std::vector<std::string> events() { return event_texts(machine_dir()); }
+
+    sim::MachineBuilder builder_;
+};
+
+}  // namespace
+
+TEST_F(InstallCli, OneAdapterIsUpdatedAndItsLogReported) {
+    fresh();
+    write_machine();
+    package("new.pkg", "225.0.0.0");
+    const RunResult r = run({"-y", "install", "new.pkg"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find(kBanner +
+                         "\nVantriska-Q Controller #1 at PCI Domain:0000 Bus:3b Dev:00\n"
+                         "        Firmware on NVM - v224.1.30.0\n\n"
+                         "Vantriska-Q Controller #1 will be updated to firmware version v225.0.0.0\n"
+                         "\nVantriska-P/Q/R Controller #1 is being updated"),
+              0u)
+        << r.out;
+    EXPECT_TRUE(contains(r.out, "\nFirmware update is completed.\n"
+                                "A system reboot is needed for firmware update to take effect.\n"))
+        << r.out;
+    EXPECT_EQ(r.err, "");
+    const std::vector<uint8_t> area = nvm_item(machine_dir(), "a0", NVM_TYPE_UPDATE);
+    const std::string file = work_.read("new.pkg");
+    ASSERT_GE(area.size(), file.size());
+    EXPECT_EQ(std::string(area.begin(), area.begin() + file.size()), file);
+    EXPECT_EQ(log_text(), kReportedOldLog);
+    EXPECT_EQ(events(), std::vector<std::string>{kOldEvent});
+
+    // A second install reports nothing again: the line is marked.
+    EXPECT_EQ(run({"-y", "install", "new.pkg"}).exit_code, 0);
+    EXPECT_EQ(events().size(), 1u);
+}
+
+TEST_F(InstallCli, VersionDecisionsAndConfirmation) {
+    struct Case {
+        const char* version;
+        std::vector<std::string> options;
+        const char* input;
+        int exit_code;
+        const char* text;
+        bool installs;
+    };
+    const char* kUpToDate = "Vantriska-Q Controller #1 is already up-to-date, hence skipping update. Please use "
+                            "'-force' option to update the image.\n\n";
+    const std::vector<Case> cases = {
+        {"224.1.30.0", {"-y"}, "", 0, kUpToDate, false},
+        {"224.1.29.9", {"-y"}, "", 0, kUpToDate, false},
+        {"224.1.29.9", {"-y", "-force"}, "", 0, "will be updated to firmware version v224.1.29.9\n", true},
+        {"225.0.0.0", {}, "YES\n", 0, "\nDo you want to continue (Y/N)?", true},
+        {"225.0.0.0", {}, "y\n", 0, "\nDo you want to continue (Y/N)?", true},
+        {"225.0.0.0", {}, "No\n", 0, "\nDo you want to continue (Y/N)?", false},
+        {"225.0.0.0", {}, "maybe\n", 1, "(Y/N)?Invalid input value. Exiting\n", false},
+        {"225.0.0.0", {}, "", 1, "(Y/N)?Invalid input value. Exiting\n", false},
+    };
+    for (const Case& c : cases) {
+        fresh();
+        write_machine();
+        package("p.pkg", c.version);
+        std::vector<std::string> args = c.options;
+        args.push_back("install");
+        args.push_back("p.pkg");
+        const RunResult r = run(args, c.input);
+        const std::string label = std::string(c.version) + " / " + c.input;
+        EXPECT_EQ(r.exit_code, c.exit_code) << label << r.out;
+        EXPECT_TRUE(contains(r.out, c.text)) << label << r.out;
+        EXPECT_EQ(staged(), c.installs) << label;
+        EXPECT_EQ(contains(r.out, "Firmware update is completed."), c.installs) << label;
+    }
+}
+
+TEST_F(InstallCli, RefusalsStopBeforeAnythingIsWritten) {
+    work_.write("garbage.pkg", "not a package at all");
+    package("other.pkg", "225.0.0.0", 0x1234);
+    package("a.pkg", "225.0.0.0");
+    package("b.pkg", "225.0.0.1");
+    struct Case {
+        std::vector<std::string> args;
+        int exit_code;
+        std::string out;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"-y", "install", "other.pkg"}, 4, "", "Invalid package file. Package installation failed\n"},
+        {{"-y", "install", "garbage.pkg"}, 4, "", "Invalid package file. Package installation failed\n"},
+        {{"-y", "install", "nothing*.pkg"}, 1, "No package files found in the given path. Package installation failed\n", ""},
+        {{"-y", "install=?.pkg"}, 76, "\ta.pkg\n\tb.pkg\n", "ERROR: Multiple supported package files found.\n"},
+        {{"-y", "-recovery", "install", "a.pkg"}, -1, "Please specify \"-dev=\" option for recovery to perform.\n", ""},
+        {{"-y", "-recovery", "-dev=Test Adapter A", "install", "a.pkg"}, 2, "",
+         "\"-recovery\" option is not supported in this platform.\n"},
+    };
+    fresh();
+    write_machine();
+    for (const Case& c : cases) {
+        const RunResult r = run(c.args);
+        std::string label;
+        for (const std::string& a : c.args) label += a + " ";
+        EXPECT_EQ(r.exit_code, exit_status(c.exit_code)) << label << r.out << r.err;
+        EXPECT_TRUE(contains(r.out, c.out)) << label << r.out;
+        EXPECT_EQ(r.err, c.err) << label;
+    }
+    EXPECT_FALSE(staged());
+    EXPECT_EQ(log_text(), kOldLog);
+
+    // No adapter at all.
+    fresh(0);
+    write_machine();
+    const RunResult none = run({"-y", "install", "a.pkg"});
+    EXPECT_EQ(none.exit_code, 13);
+    EXPECT_EQ(none.out, kBanner + "No supported devices found for the given package.\n\n");
+}
+
+TEST_F(InstallCli, EveryAdapterOfTheMachine) {
+    fresh(2);
+    write_machine();
+    package("new.pkg", "225.0.0.0");
+    const RunResult both = run({"-y", "install", "new.pkg"});
+    EXPECT_EQ(both.exit_code, 0) << both.out;
+    EXPECT_TRUE(contains(both.out, "Vantriska-Q Controller #1 at PCI Domain:0000 Bus:3b Dev:00\n"));
+    EXPECT_TRUE(contains(both.out, "Vantriska-Q Controller #2 at PCI Domain:0000 Bus:3c Dev:00\n"));
+    EXPECT_TRUE(contains(both.out, "Vantriska-P/Q/R Controller #2 is being updated"));
+    EXPECT_TRUE(staged("a0") && staged("a1"));
+    EXPECT_EQ(events().size(), 2u);
+
+    // An adapter the package does not apply to is passed over without a word; the other is updated.
+    fresh(2, kOldLog, true);
+    write_machine();
+    const RunResult mixed = run({"-y", "install", "new.pkg"});
+    EXPECT_EQ(mixed.exit_code, 0);
+    EXPECT_FALSE(contains(mixed.out, "Controller #2"));
+    EXPECT_TRUE(staged("a0"));
+    EXPECT_FALSE(staged("a1"));
+
+    // The first adapter's failure is the exit code even though the second succeeds.
+    fresh(2);
+    builder_.machine().adapters[0].firmware.install.result = 99;
+    write_machine();
+    const RunResult first_fails = run({"-y", "install", "new.pkg"});
+    EXPECT_EQ(first_fails.exit_code, 11);
+    EXPECT_TRUE(staged("a1"));
+    EXPECT_TRUE(contains(first_fails.out, "Firmware update is completed."));
+}
+
+TEST_F(InstallCli, InstallOutcomes) {
+    struct Case {
+        const char* label;
+        const char* call;
+        const char* target;
+        uint32_t error;
+        int times;
+        uint8_t firmware_result;
+        bool no_staging_area;
+        int exit_code;
+        std::string text;
+    };
+    const std::string fragmented =
+        "Package installation failed, because NVM is fragmented. Please use -recovery option in the install command "
+        "to update the package file.\n";
+    const std::vector<Case> cases = {
+        {"staging write fails", "wmi.method", "HLVN_NVRAMAccess.Modify", 7, 1, 0, false, 11, kReviewLog},
+        {"busy", "wmi.method", "HLVN_NVRAMAccess.Modify", 16, 1, 0, false, 21,
+         "Error: Adapter is busy. Please try again after some time\n"},
+        {"anti-rollback", "wmi.method", "HLVN_NVRAMAccess.Modify", 151, 1, 0, false, 67,
+         "Package installation failed. Because firmware failed to update package due to anti-rollback.\n"},
+        {"voltage regulators", "wmi.method", "HLVN_NVRAMAccess.Modify", 155, 1, 0, false, 73,
+         "Package installation failed. Because firmware update does not support voltage regulators on the device.\n"},
+        {"no space, no retry", "wmi.method", "HLVN_NVRAMAccess.Create", 158, 1, 0, true, 20, fragmented},
+        {"no space once, retried", "wmi.method", "HLVN_NVRAMAccess.Create", 152, 1, 0, true, 0,
+         "\nFirmware update is completed.\n"},
+        {"no space twice", "wmi.method", "HLVN_NVRAMAccess.Create", 152, 2, 0, true, 20, fragmented},
+        {"failure without an error code", "wmi.method", "HLVN_NVRAMAccess.Create", 0, 1, 0, true, 11, kReviewLog},
+        {"firmware fragmented once", "wmi.answer", "HLVN_NVRAMAccess.InstallUpdate.result", 0, 1, 0, false, 0,
+         "\nFirmware update is completed.\n"},
+        {"firmware fragmented", "", "", 0, 0, 2, false, 20, fragmented},
+        {"no privileges", "", "", 0, 0, 3, false, 10,
+         "\n\nThis operation does not have administrative privileges for given interface\n"},
+        {"resources locked", "", "", 0, 0, 17, false, 57,
+         "Package installation failed. Because Firmware resources are locked.\n"},
+        {"other result", "", "", 0, 0, 99, false, 11,
+         "Package installation failed. Please review debug log file for more information.\n"},
+        {"install method fails", "wmi.method", "HLVN_NVRAMAccess.InstallUpdate", 5, 1, 0, false, 11,
+         "Package installation failed. Please review debug log file for more information.\n"},
+    };
+    package("new.pkg", "225.0.0.0");
+    for (const Case& c : cases) {
+        fresh(1);
+        if (c.no_staging_area) {
+            auto& nvm = builder_.machine().adapters[0].nvm_seed;
+            for (auto it = nvm.begin(); it != nvm.end(); ++it)
+                if (it->type == NVM_TYPE_UPDATE) {
+                    nvm.erase(it);
+                    break;
+                }
+        }
+        builder_.machine().adapters[0].firmware.install.result = c.firmware_result;
+        if (c.call[0] != '\0') {
+            sim::FaultRule& rule = builder_.add_fault(c.call, c.target);
+            rule.error = c.error;
+            rule.times = c.times;
+            if (std::string(c.call) == "wmi.answer") {
+                rule.has_value = true;
+                rule.value = 2;
+            }
+        }
+        write_machine();
+        const RunResult r = run({"-y", "install", "new.pkg"});
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.label << "\n" << r.out << r.err;
+        EXPECT_TRUE(contains(r.out + r.err, c.text)) << c.label << "\n" << r.out << r.err;
+        // Whatever happened, the install history is kept; a busy adapter leaves it unreported.
+        EXPECT_EQ(log_text(), c.exit_code == 21 ? kOldLog : kReportedOldLog) << c.label;
+        if (std::string(c.label) == "failure without an error code") {
+            EXPECT_TRUE(nvm_item(machine_dir(), "a0", NVM_TYPE_UPDATE).empty()) << c.label;
+        }
+    }
+}

@@ -1,0 +1,231 @@
+#include "update/mac_restore.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "config/option_parse.h"
+#include "device/device_record.h"
+#include "device/nvm_methods.h"
+#include "device/option_methods.h"
+#include "device/platform_services.h"
+#include "device/selection.h"
+#include "frontend/log.h"
+#include "image/status_codes.h"
+#include "image/vpd.h"
+
+std::vector<saved_mac_row> g_saved_macs;
+bool g_saved_mac_valid = true;
+
+namespace {
+
+constexpr uint16_t FUNCTION_CFG_TYPE = 42;
+constexpr uint16_t VPD_TYPE = 5;
+constexpr size_t VPD_DATA_OFFSET = 4;
+constexpr uint32_t DIRECTORY_MAX = 100;
+
+struct pci_place {
+    uint32_t domain;
+    uint16_t bus, device, function;
+};
+
+int32_t read_mac(const char* adapter, const pci_place& place, uint16_t function_index, uint8_t mac[6]) {
+    nvm_option_request request{};
+    request.option_num = MAC_ADDRESS_OPTION;
+    request.pci_domain = static_cast<uint16_t>(place.domain);
+    request.pci_bus = place.bus;
+    request.pci_device = place.device;
+    request.pci_function = place.function;
+    request.operation = NVM_OPTION_GET;
+    request.length_bits = 64;
+    request.length_bytes = 8;
+    request.dimensions = 1;
+    request.index[0] = function_index;
+    const int32_t status = qrel_nvm_get_option(adapter, request);
+    if (status != 0) return status;
+    const uint8_t* v = request.value;
+    const uint8_t bytes[6] = {v[1], v[0], v[7], v[6], v[5], v[4]};
+    std::memcpy(mac, bytes, 6);
+    return 0;
+}
+
+void format_mac(const uint8_t mac[6], char* text, size_t size) {
+    std::snprintf(text, size, "%02x-%02x-%02x-%02x-%02x-%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+}
+
+// How many functions the adapter has option instances for: 16 from generation 8 on, else its function
+// configuration items; -1 when none is found.
+int function_count(const char* device) {
+    uint32_t generation = 0;
+    qrel_nvm_get_device_kind(device, generation);
+    if (generation >= 8) return MAC_SAVE_MAX_FUNCTIONS;
+    nvm_dir_entry entries[DIRECTORY_MAX];
+    uint32_t count = 0;
+    if (qrelnvmGetDir(device, count, entries, DIRECTORY_MAX) != 0) count = 0;
+    int n = 0;
+    for (uint32_t i = 0; i < count && i < DIRECTORY_MAX; ++i) n += entries[i].type == FUNCTION_CFG_TYPE;
+    if (n == 0) return -1;
+    if (n > MAC_SAVE_MAX_FUNCTIONS) {
+        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "%d func_cfg nvm directories found.\n", n);
+        n = MAC_SAVE_MAX_FUNCTIONS;
+    }
+    return n;
+}
+
+// Writes one saved address back: 0, or the failing status (shown).
+int32_t restore_row(const saved_mac_row& row) {
+    nvm_option_request request{};
+    request.pci_domain = static_cast<uint16_t>(row.domain);
+    request.pci_bus = row.bus;
+    request.pci_device = row.device;
+    request.pci_function = row.function;
+    request.operation = NVM_OPTION_SET;
+    char argument[96];
+    std::snprintf(argument, sizeof argument, "mac_address:%d#%s", row.function_index, row.mac_text);
+    int32_t status = qrelnvm_parse_option_arg(&request, argument);
+    request.length_bits = 64;
+    request.length_bytes = 8;
+    if (status == 0) status = qrel_nvm_set_option(row.adapter_name, request);
+    if (status == 3) {
+        qrelnvm_log(LOG_DEST_BOTH, LOG_LEVEL_ERROR,
+                    "%s: This operation does not have administrative privileges for given interface\n",
+                    row.adapter_name);
+        return status;
+    }
+    if (status != 0) {
+        qrelnvm_log(LOG_DEST_BOTH, LOG_LEVEL_ERROR, "%s: Setting MAC Address %s failed for interface %s\n",
+                    "qrel_nvm_apply_mac", row.mac_text, row.adapter_name);
+        return status;
+    }
+    status = qrel_nvm_flush(row.adapter_name, 0);
+    if (status != 0) {
+        qrelnvm_log(LOG_DEST_BOTH, LOG_LEVEL_ERROR,
+                    "%s: NVM Flush failed while setting MAC Address %s for interface %s\n", "qrel_nvm_apply_mac",
+                    row.mac_text, row.adapter_name);
+        return status;
+    }
+    qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_INFO, "Restored Device %04x:%02x:%02x.%x MAC Address %s\n", row.domain,
+                row.bus, row.device, row.function_index, row.mac_text);
+    return 0;
+}
+
+}  // namespace
+
+void qrel_nvm_save_mac(const char* device) {
+    g_saved_macs.clear();
+    const int n = function_count(device);
+    if (n < 0) {
+        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: Function CFG directory not found.\n", "qrel_nvm_save_mac");
+        g_saved_mac_valid = false;
+        return;
+    }
+    device_record record{};
+    if (qrel_nvm_find_device(device, selection_mode, record) != 0) {
+        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: specified device not found\n", "qrel_nvm_save_mac");
+        g_saved_mac_valid = false;
+        return;
+    }
+    const pci_place place{record.domain, static_cast<uint16_t>(record.bus), static_cast<uint16_t>(record.device),
+                          static_cast<uint16_t>(record.function)};
+    for (int i = 0; i < n; ++i) {
+        uint8_t mac[6] = {};
+        if (read_mac(record.adapter_name, place, static_cast<uint16_t>(i), mac) != 0) {
+            // Only this function goes unprotected; the others are still saved.
+            qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: Failed to Get MAC Address for Device %04x:%02x:%02x.%x\n",
+                        "qrel_nvm_save_mac", place.domain, place.bus, place.device, i);
+            continue;
+        }
+        if ((mac[0] | mac[1] | mac[2] | mac[3] | mac[4] | mac[5]) == 0) {
+            qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_INFO,
+                        "Not saving device %04x:%02x:%02x.%x MAC Address because it's zero's.\n", place.domain,
+                        place.bus, place.device, i);
+            continue;
+        }
+        saved_mac_row row{};
+        row.domain = place.domain;
+        row.bus = place.bus;
+        row.device = place.device;
+        row.function = place.function;
+        row.function_index = static_cast<uint16_t>(i);
+        std::snprintf(row.adapter_name, sizeof row.adapter_name, "%s", record.adapter_name);
+        format_mac(mac, row.mac_text, sizeof row.mac_text);
+        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_INFO, "Saving Device %04x:%02x:%02x.%x MAC Address %s\n", place.domain,
+                    place.bus, place.device, i, row.mac_text);
+        g_saved_macs.push_back(row);
+    }
+    g_saved_mac_valid = true;
+}
+
+int32_t qrel_nvm_apply_mac() {
+    if (g_saved_macs.empty()) {
+        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: mac_count is zero\n", "qrel_nvm_apply_mac");
+        return 1;
+    }
+    qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_INFO, "%s: mac_count = %d\n", "qrel_nvm_apply_mac",
+                static_cast<int>(g_saved_macs.size()));
+    int32_t result = 0;
+    bool some_equal = false;
+    for (const saved_mac_row& row : g_saved_macs) {
+        const pci_place place{row.domain, row.bus, row.device, row.function};
+        uint8_t mac[6] = {};
+        char current[36] = {};
+        if (read_mac(row.adapter_name, place, row.function_index, mac) == 0) {
+            format_mac(mac, current, sizeof current);
+        } else {
+            qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR,
+                        "%s: Failed to Get MAC Address for Device %04x:%02x:%02x.%x\n", "qrel_is_pf_mac_address_same",
+                        row.domain, row.bus, row.device, row.function_index);
+        }
+        if (std::strcmp(current, row.mac_text) == 0) {
+            some_equal = true;
+            continue;
+        }
+        const int32_t status = restore_row(row);
+        if (status != 0 && result == 0) result = status;  // a later success does not hide a failure
+    }
+    if (some_equal) {
+        const saved_mac_row& first = g_saved_macs.front();
+        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_INFO, "Restored Device %04x:%02x:%02x MAC Addresses successfully.\n",
+                    first.domain, first.bus, first.device);
+    }
+    g_saved_macs.clear();
+    return result;
+}
+
+int32_t qrel_nvm_get_vpd_keyword(const char* device, char* value, size_t size, const char* keyword) {
+    nvm_dir_entry entry{};
+    const int32_t index = qrel_nvm_find_dir_entry(device, VPD_TYPE, 0, 0, &entry);
+    if (index < 0 || entry.length == 0) return 1;
+    uint8_t* item = new (std::nothrow) uint8_t[entry.length]();
+    if (item == nullptr) return 6;
+    uint32_t received = entry.length;
+    if (std::strstr(device, PCI_DEVICE_MARKER) != nullptr) {
+        qrel_nvm_unsupported_op(device);
+        received = 0;
+    } else if (qrelnvmGetItem(device, static_cast<uint32_t>(index), 0, item, received) != 0) {
+        received = 0;
+    }
+    if (received > entry.length) received = entry.length;
+    if (received > VPD_DATA_OFFSET) {
+        const uint8_t* vpd = item + VPD_DATA_OFFSET;
+        const size_t length = received - VPD_DATA_OFFSET;
+        size_t pos = 0;
+        vpd_resource resource{};
+        while (read_vpd_resource(vpd, length, pos, &resource)) {
+            // A resource that claims more than the image holds ends the walk.
+            if (resource.data_offset + resource.data_length > length) break;
+            if (resource.tag == VPD_TAG_VPD_R) {
+                vpd_keyword field{};
+                if (find_vpd_keyword(vpd + resource.data_offset, resource.data_length, keyword, &field) == 0)
+                    std::snprintf(value, size, "%.*s", static_cast<int>(field.length),
+                                  reinterpret_cast<const char*>(field.data));
+                else
+                    std::snprintf(value, size, "%s", "N/A");
+                break;
+            }
+            pos = resource.data_offset + resource.data_length;
+        }
+    }
+    delete[] item;
+    return 0;
+}
