@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "device/fmsg_requests.h"
 #include "device/wmi_helper.h"
 #include "frontend/log.h"
 #include "image/status_codes.h"
@@ -199,4 +200,18 @@ int32_t qrel_nvm_read_hw_reg(const char* adapter, uint32_t tagged_address, uint3
         case 1: return read_register(adapter, u"ReadReg32", offset, value);
         default: return read_register(adapter, u"Bar0Read32", offset, value);
     }
+}
+
+int32_t qrel_nvm_read_fw_reg_by_ptr(const char* adapter, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t& value) {
+    constexpr size_t RESPONSE_SIZE = 208;
+    constexpr size_t ADDRESS_OFFSET = 200;
+    uint8_t request[FMSG_REQUEST_SIZE] = {};
+    fmsg_fill_header(request, FMSG_ERROR_RECOVERY_QCFG);
+    uint8_t response[RESPONSE_SIZE] = {};
+    const int32_t status = qrel_nvm_send_fmsg(adapter, request, sizeof request, response, sizeof response, 0, 0, 1,
+                                              0, 0, FMSG_ERROR_RECOVERY_QCFG);
+    if (status != 0) return status;
+    const uint32_t address = le32(response + ADDRESS_OFFSET);
+    if (address == 0) return 0;
+    return qrel_nvm_read_hw_reg(adapter, address, value);
 }

@@ -44,3 +44,8 @@ int32_t qrel_nvm_query_pcie_stats(const char* adapter, uint32_t domain, uint32_t
                                   uint32_t function, uint32_t& word_count, uint64_t* counters);
 // The two low bits of the address choose the space: 0 PCI configuration, 1 device register, 2 and 3 BAR0.
 int32_t qrel_nvm_read_hw_reg(const char* adapter, uint32_t tagged_address, uint32_t& value);
+
+// The error-recovery counter: the firmware names its register (request 0x000C, the tagged address at offset
+// 200 of the answer), which is then read. An answer naming no register (address 0) gives 0 and leaves `value`.
+int32_t qrel_nvm_read_fw_reg_by_ptr(const char* adapter, uint32_t domain, uint32_t bus, uint32_t device,
+                                    uint32_t function, uint32_t& value);

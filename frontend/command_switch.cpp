@@ -4,6 +4,7 @@
 
 #include "frontend/command_table.h"
 #include "frontend/device_command.h"
+#include "frontend/device_page.h"
 #include "frontend/dispatch_run.h"
 #include "frontend/exit_codes.h"
 #include "frontend/pkg_listing.h"
@@ -115,7 +116,7 @@ int32_t qrelnvm_dispatch_command(dispatch_run& run) {
             return qrelnvm_reset_command(run.selector.c_str(), run.block);
         case CMD_LISTDEV:
             run.block.device_list_mode = 1;
-            return qrelnvm_command_not_available(index);
+            return qrelnvm_list_devices(run.block);
         case CMD_RESMGMT:
             return run.early_status;
         case CMD_DEVICE_INFO:

@@ -101,7 +101,7 @@ int32_t qrelnvm_exec_device_command(const char* adapter, int command_index, cons
                                     cli_option_block& block, int argc, const argument_table& args) {
     switch (command_index) {
         case CMD_DEVID: return show_device_ids(adapter);
-        case CMD_PKGVER: return qrelnvm_command_not_available(command_index);
+        case CMD_PKGVER: return qrelnvm_show_package_versions(adapter);
         case CMD_BACKUP: return qrelnvm_backup_nvm(adapter, block, argc, args);
         case CMD_VERIFY:
         case CMD_LIST:

@@ -6,6 +6,7 @@
 #include "device/device_record.h"
 #include "device/selection.h"
 #include "frontend/command_table.h"
+#include "frontend/device_page.h"
 #include "frontend/dispatch_run.h"
 #include "frontend/exit_codes.h"
 
@@ -53,8 +54,7 @@ int32_t find_and_select(dispatch_run& run, const char* lookup, uint8_t mode, con
 int32_t qrelnvm_resolve_device_selector(dispatch_run& run, const char* value) {
     if (value[0] == '?') {
         run.block.device_list_mode = 1;
-        const int32_t status = qrelnvm_command_not_available(CMD_LISTDEV);
-        return status == 0 ? EXIT_OK : status;
+        return qrelnvm_list_devices(run.block);
     }
     if (value[0] == '\0') return selector_not_found(value);
     char mac[18] = {};

@@ -6,6 +6,7 @@
 #include "config/option_request.h"
 #include "device/selection.h"
 #include "frontend/command_table.h"
+#include "frontend/device_page.h"
 #include "frontend/exit_codes.h"
 #include "image/file_list.h"
 
@@ -68,7 +69,8 @@ bool qrelnvm_early_work(dispatch_run& run, int32_t& exit_code) {
         if (index == CMD_RESMGMT) run.early_status = qrelnvm_command_not_available(index);
     }
     if (runs_during_walk(index)) {
-        exit_code = qrelnvm_command_not_available(index);
+        exit_code = index == CMD_DEVICE_INFO ? qrelnvm_device_info_command(run.selector.c_str(), run.block)
+                                             : qrelnvm_command_not_available(index);
         return false;
     }
     return true;

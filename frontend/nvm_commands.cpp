@@ -12,10 +12,13 @@
 #include "frontend/log.h"
 #include "image/installed_version.h"
 #include "image/status_codes.h"
+#include "update/boot_image_versions.h"
+#include "update/install_log.h"
 
 namespace {
 
 constexpr uint32_t MAX_DIR_ROWS = 100;
+constexpr size_t INSTALLED_VERSION_SIZE = 24;
 
 bool is_pci_only_name(const char* adapter) { return std::strstr(adapter, PCI_DEVICE_MARKER) != nullptr; }
 
@@ -36,6 +39,22 @@ void qrelnvm_read_active_pkg_version(const char* adapter, char* text) {
         text[0] = '\0';
         if (qrelnvmReadItemVersion(adapter, NVM_TYPE_PKGLOG, 0, 0, 0, text, 256) != 0) text[0] = '\0';
     }
+}
+
+int32_t qrelnvm_show_package_versions(const char* adapter) {
+    char active[256];
+    qrelnvm_read_active_pkg_version(adapter, active);
+    qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_INFO, "%-25s : %s\n", "Active Package version",
+                active[0] != '\0' ? active : "N/A");
+    char installed[INSTALLED_VERSION_SIZE] = "";
+    qrel_nvm_get_installed_pkg_version(adapter, installed);
+    qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_INFO, "%-25s : %s\n", "Package version on NVM",
+                installed[0] != '\0' ? installed : "N/A");
+    uint32_t generation = 0;
+    qrel_nvm_get_device_kind(adapter, generation);
+    if (generation >= 8) qrelnvm_show_boot_image_versions(adapter);
+    std::printf("\n");
+    return 0;
 }
 
 int32_t qrelnvm_walk_nvm_directory(const char* adapter, int command_index, const cli_option_block& block) {

@@ -194,38 +194,3 @@ int32_t qrelnvm_list_pkg_items(const char* file, int command_index, const cli_op
         default: return HVCRETVAL_UNSUPPORTED_COMMAND;
     }
 }
-
-bool is_cfg_pkg(uint32_t generation, const char* file, const cli_option_block& block) {
-    loaded_package pkg;
-    int32_t status = load_package(file, block, pkg);
-    uint32_t count = 0;
-    if (status == 0) status = qrelnvmGetPkgItemCount(pkg.data, pkg.length, &count);
-    static manifest_item items[MAX_PKG_ITEMS];
-    int32_t n = 0;
-    if (status == 0) {
-        n = read_items(pkg, count, items);
-        if (n < 0) status = n;
-    }
-    if (status != 0) {
-        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: Failed with status %d\n", "is_cfg_pkg", status);
-        return false;
-    }
-    if (generation >= 8) {
-        if (n >= 1 && items[0].entry.type == NVM_TYPE_SYSTEMCFG) {
-            qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG,
-                        "%s: Item count %d of the pkg file. Mostly its a backup cfg from qrelnvm.\n", "is_cfg_pkg", n);
-            return true;
-        }
-        if (n == 1 && items[0].entry.type == NVM_TYPE_FACTORYCFG) return true;
-        return n >= 1 && n <= 3 && items[0].entry.type == NVM_TYPE_ONBOARDCFG;
-    }
-    bool port = false, function = false, shared = false, patch = false;
-    for (int32_t i = 0; i < n; ++i) {
-        const uint16_t type = items[i].entry.type;
-        shared = shared || type == NVM_TYPE_SHAREDCFG;
-        port = port || type == NVM_TYPE_PORTCFG;
-        function = function || type == NVM_TYPE_FUNCCFG;
-        patch = patch || type == NVM_TYPE_ZUNTAPATCH;
-    }
-    return shared && port && function && !patch;
-}

@@ -1,5 +1,4 @@
-// The package side of devid, pkgver, verify, list and view, and the test by which the installer recognises a
-// configuration-only package.
+// The package side of devid, pkgver, verify, list and view.
 #pragma once
 
 #include <cstdint>
@@ -11,4 +10,3 @@ constexpr uint16_t QRELNVM_PCI_VENDOR_ID = 0x1F3A;
 
 // Lists one package file for the command: 0 or a status (-57 for a file that is not a package).
 int32_t qrelnvm_list_pkg_items(const char* file, int command_index, const cli_option_block& block);
-bool is_cfg_pkg(uint32_t generation, const char* file, const cli_option_block& block);

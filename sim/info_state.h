@@ -21,7 +21,7 @@ struct DeviceInfoState {
     // HLVN_DeviceTemperature.raw_output (bytes 8-10 temperatures, 11 flags, 12-14 offset forms).
     std::vector<uint8_t> temperature = {0, 0, 0, 0, 0, 0, 0, 0, 45, 52, 38, 0, 109, 116, 102, 0};
     // HLVN_NVRAMPackage.Version; `has_package_version` false: the class has no instance.
-    std::string package_version = "225.1.120.0";
+    std::string package_version;
     bool has_package_version = true;
     uint8_t state_valid = 1, slot_status = 0x05;
     uint32_t backup_power[6] = {1, 2500, 30000, 1, 0, 120};

@@ -9,7 +9,7 @@
 #include "device/device_record.h"
 #include "device/firmware_methods.h"
 #include "device/fmsg_requests.h"
-#include "device/install_queries.h"
+#include "device/device_info.h"
 #include "device/platform_services.h"
 #include "device/selection.h"
 #include "frontend/log.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "device/device_record.h"
-#include "device/install_queries.h"
+#include "device/device_info.h"
 #include "device/platform_services.h"
 #include "device/selection.h"
 #include "frontend/log.h"

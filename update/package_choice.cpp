@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "device/device_record.h"
-#include "device/install_queries.h"
+#include "device/device_info.h"
 #include "device/nvm_methods.h"
 #include "device/selection.h"
 #include "frontend/log.h"

@@ -183,7 +183,9 @@ TEST_F(DispatcherCli, CommandLinesThatDoNotFitAreRefused) {
     EXPECT_EQ(no_room.err, "!Too many arguments to add \"-dev=\": 255 (at most 254)\n");
     full.pop_back();
     full.push_back("list");
-    EXPECT_EQ(run(full).err.find("The list" + kNotAvailable), 0u);
+    const RunResult listed = run(full);
+    EXPECT_EQ(listed.exit_code, 0) << listed.err;
+    EXPECT_EQ(listed.out, "\n\nDevice #1\n---------\nDevice: Test Adapter A\n");  // an empty NVM, no header with -tab
 
     RunResult long_word = run({"backup=" + std::string(200, 'f')});
     EXPECT_EQ(long_word.exit_code, exit_status(-1));

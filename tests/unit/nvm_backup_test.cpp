@@ -72,7 +72,9 @@ protected:
         uint32_t count = 0;
         EXPECT_EQ(qrelnvmGetPkgItemCount(*data, *length, &count), 0);
         std::vector<manifest_item> items(count);
-        if (count > 0) EXPECT_EQ(qrelnvmGetPkgItems(*data, *length, count, items.data()), int32_t(count));
+        if (count > 0) {
+            EXPECT_EQ(qrelnvmGetPkgItems(*data, *length, count, items.data()), int32_t(count));
+        }
         return items;
     }
     std::string text_prop(const uint8_t* pkg, size_t length, uint32_t type) {
