@@ -243,17 +243,11 @@ int32_t qrelnvm_show_device_info(const char* name, cli_option_block& block) {
     if (print_profile(name, record) == ADAPTER_BUSY) return ADAPTER_BUSY;
 
     uint32_t counter = 0;
-    if (print_counter("Firmware Reset Counter",
-                      qrel_nvm_get_fw_reset_count(name, record.domain, record.bus, record.device, record.function,
-                                                  counter),
-                      counter) == ADAPTER_BUSY)
-        return ADAPTER_BUSY;
+    int32_t read = qrel_nvm_get_fw_reset_count(name, record.domain, record.bus, record.device, record.function, counter);
+    if (print_counter("Firmware Reset Counter", read, counter) == ADAPTER_BUSY) return ADAPTER_BUSY;
     counter = 0;
-    if (print_counter("Error Recovery Counter",
-                      qrel_nvm_read_fw_reg_by_ptr(name, record.domain, record.bus, record.device, record.function,
-                                                  counter),
-                      counter) == ADAPTER_BUSY)
-        return ADAPTER_BUSY;
+    read = qrel_nvm_read_fw_reg_by_ptr(name, record.domain, record.bus, record.device, record.function, counter);
+    if (print_counter("Error Recovery Counter", read, counter) == ADAPTER_BUSY) return ADAPTER_BUSY;
     if (print_crash_dump_time(name, record) == ADAPTER_BUSY) return ADAPTER_BUSY;
     line("Reboot Required", std::strcmp(active, installed) != 0 ? "Yes" : "No");
     int32_t status = print_security(name, firmware);
