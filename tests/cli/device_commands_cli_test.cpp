@@ -334,3 +334,50 @@ TEST_F(DeviceCommandsCli, NoAdapter) {
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "");
 }
+
+TEST_F(DeviceCommandsCli, BackupWritesAPackageOfTheNvm) {
+    write();
+    RunResult r = on_first({"backup"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, kHeaderFirst + "Package file 000af7112230.pkg is generated from NVM contents\n\n");
+    const std::string file = work_.read("000af7112230.pkg");
+    const bytes pkg(file.begin(), file.end());
+
+    // The package reads back with the project's own reader: the primary items with the NVM's entries and data.
+    nlohmann::json directory;
+    std::ifstream(machine_dir() + "/nvm/" + a0 + ".json") >> directory;
+    const nlohmann::json& entries = directory["entries"];
+    const uint16_t expected_types[] = {NVM_TYPE_ZUNTABOOT, NVM_TYPE_SRTIMAGE, NVM_TYPE_SYSTEMCFG};
+    const size_t expected_rows[] = {1, 2, 4};
+    for (size_t i = 0; i < 3; ++i) {
+        const size_t at = record_offset(pkg, i) + ENTRY_AT;
+        const nlohmann::json& e = entries[expected_rows[i]];
+        const auto u16 = [&](size_t o) { return static_cast<uint32_t>(pkg[at + o] | pkg[at + o + 1] << 8); };
+        const auto u32 = [&](size_t o) { return u16(o) | u16(o + 2) << 16; };
+        EXPECT_EQ(u16(0), expected_types[i]);
+        EXPECT_EQ(u32(12), e["length"].get<uint32_t>());
+        EXPECT_EQ(u32(16), e["data_length"].get<uint32_t>());
+        EXPECT_EQ(u32(20), e["checksum"].get<uint32_t>());
+        EXPECT_EQ(crc32(bytes(pkg.begin() + u32(8), pkg.begin() + u32(8) + u32(16))), e["checksum"].get<uint32_t>());
+    }
+    r = run({"verify", "000af7112230.pkg"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "Package File: 000af7112230.pkg\nPackage verification successful\n");
+    r = run({"list", "000af7112230.pkg"});
+    EXPECT_EQ(r.out,
+              "Package File: 000af7112230.pkg\n"
+              "item type         ord.ext    data/length  attr version         \n"
+              "   1 zuntaBoot       0.0       352/1024    0000 1.2.3.4         \n"
+              "   2 SRTImage        0.0       512/512     0000 1.2.3.4         \n"
+              "   3 systemCfg       0.0        40/64      0000                 \n");
+
+    r = on_first({"backup=named.pkg", "cfg"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(work_.exists("named.pkg"));
+    r = run({"-dev=" + kSecond, "backup", "cfg"});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.out.find("Error: Parameter \"cfg\" does not have support on this hardware.\n"), std::string::npos);
+    r = on_first({"backup", "foo"});
+    EXPECT_EQ(r.exit_code, 15);
+    EXPECT_NE(r.out.find("Error: Invalid Parameter value. Valid values are \"cfg\".\n"), std::string::npos);
+}
