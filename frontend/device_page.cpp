@@ -80,24 +80,19 @@ void read_identity(const char* name, bool pci_only, const device_record& record,
     id.part = part;
 }
 
-nvm_option_request option_request(const device_record& record, uint16_t option, uint16_t bits) {
+nvm_option_request option_request(const char* name, uint16_t option, uint16_t bits) {
     nvm_option_request request;
     std::memset(&request, 0, sizeof request);
+    qrel_nvm_fill_option_target(name, selection_mode, request);  // the record was found just before
     request.option_num = option;
-    request.instance_limit = 15;
-    request.pci_domain = static_cast<uint16_t>(record.domain);
-    request.pci_bus = static_cast<uint16_t>(record.bus);
-    request.pci_device = static_cast<uint16_t>(record.device);
-    request.pci_function = static_cast<uint16_t>(record.function);
-    request.target_word = record.target_word;
     request.operation = NVM_OPTION_GET;
     request.length_bits = bits;
     request.length_bytes = static_cast<uint16_t>((bits + 7) / 8);
     return request;
 }
 
-void print_config_version(const char* name, const device_record& record) {
-    nvm_option_request request = option_request(record, 602, 24);
+void print_config_version(const char* name) {
+    nvm_option_request request = option_request(name, 602, 24);
     if (qrel_nvm_get_option(name, request) == 0)
         std::printf("%-27s : %d.%d.%d\n", "NVM config version", request.value[2], request.value[1], request.value[0]);
     else
@@ -105,12 +100,12 @@ void print_config_version(const char* name, const device_record& record) {
 }
 
 // The resource-manager profile lines, when the NVM holds its configuration: 0, or 16 to end the page.
-int32_t print_profile(const char* name, const device_record& record) {
+int32_t print_profile(const char* name) {
     nvm_dir_entry entry;
     if (qrel_nvm_find_dir_entry(name, NVM_TYPE_KORDARMCFG, 0, 0, &entry) < 0 || entry.data_length == 0) return 0;
-    nvm_option_request version = option_request(record, 1200, 24);
+    nvm_option_request version = option_request(name, 1200, 24);
     int32_t status = qrel_nvm_get_option(name, version);
-    nvm_option_request id = option_request(record, 1199, 32);
+    nvm_option_request id = option_request(name, 1199, 32);
     if (status == 0) status = qrel_nvm_get_option(name, id);
     if (status == ADAPTER_BUSY) return ADAPTER_BUSY;
     if (status != 0) {
@@ -239,8 +234,8 @@ int32_t qrelnvm_show_device_info(const char* name, cli_option_block& block) {
     line("Firmware version", or_na(firmware));
     qrel_nvm_unsupported_op(name);  // the active configuration version is not offered here
     std::printf("%-27s : %s\n", "Active NVM config version", "N/A");
-    print_config_version(name, record);
-    if (print_profile(name, record) == ADAPTER_BUSY) return ADAPTER_BUSY;
+    print_config_version(name);
+    if (print_profile(name) == ADAPTER_BUSY) return ADAPTER_BUSY;
 
     uint32_t counter = 0;
     int32_t read = qrel_nvm_get_fw_reset_count(name, record.domain, record.bus, record.device, record.function, counter);

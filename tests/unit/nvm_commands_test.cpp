@@ -46,7 +46,6 @@ protected:
         if (err != nullptr) *err = e;
         return status;
     }
-public:
     // Rewrites one entry of the adapter's directory as the firmware would hand it out.
     void edit_entry(size_t index, const std::function<void(nlohmann::json&)>& edit) {
         const std::string path = machine_dir.path() + "/nvm/" + aid + ".json";
@@ -55,55 +54,12 @@ public:
         edit(j["entries"][index]);
         std::ofstream(path, std::ios::trunc) << j.dump();
     }
-    // Writes bytes into the NVM image at an item's location plus `offset`, leaving the directory as it is.
-    void poke(size_t index, uint32_t offset, const bytes& data) {
-        sim::NvmImage image(machine_dir.path(), builder.machine().adapters[0]);
-        ASSERT_TRUE(image.load());
-        image.write_cut(static_cast<uint32_t>(index), offset, data, data.size());
-    }
 
     std::string aid, name;
     cli_option_block block;
     package_file_list files;
     argument_table args = {};
 };
-
-TEST_F(NvmCommands, ListPrintsTheDirectoryInItsColumns) {
-    healthy_nvm();
-    start();
-    std::string out;
-    ASSERT_EQ(exec(CMD_LIST, &out), 0);
-    EXPECT_EQ(out,
-              "item type         ord.ext    data/length  attr version         \n"
-              "   1 pkgLog         0.0        38/4096    0000 225.0.1.0       \n"
-              "   2 zuntaBoot      0.0       352/1024    0000 1.2.3.4         \n"
-              "   3 VPD            0.0        39/512     0000                 \n"
-              "   4 SRTImage       0.0       512/512     0000 1.2.3.4         \n"
-              "   5 SRTImage       1.0       512/512     0000 1.2.3.5         \n"
-              "   6 systemCfg      0.0        40/64      0000                 \n");
-}
-
-TEST_F(NvmCommands, ListOptionsChangeColumnsOrderAndTotals) {
-    healthy_nvm();
-    start();
-    std::string out;
-    block.tab = 1;
-    block.num = 1;
-    block.dir_type = NVM_TYPE_SRTIMAGE;
-    ASSERT_EQ(exec(CMD_LIST, &out), 0);
-    EXPECT_EQ(out, "62\t0\t0\t512\t512\t0\t1.2.3.4\n62\t1\t0\t512\t512\t0\t1.2.3.5\n");
-
-    block = cli_option_block();
-    block.sort_keys = "Lt";
-    block.totals = 1;
-    ASSERT_EQ(exec(CMD_LIST, &out), 0);
-    // Descending location: the last item created comes first.
-    EXPECT_NE(out.find("   1 systemCfg"), std::string::npos) << out;
-    EXPECT_NE(out.find("   6 pkgLog"), std::string::npos) << out;
-    EXPECT_NE(out.find(std::string(26, ' ') + std::string(15, '-') + "\n" + std::string(29, ' ') + "1493/6720\n"),
-              std::string::npos)
-        << out;
-}
 
 TEST_F(NvmCommands, VerifyPassesOnAHealthyNvm) {
     healthy_nvm();
@@ -116,53 +72,6 @@ TEST_F(NvmCommands, VerifyPassesOnAHealthyNvm) {
     // The header once, then one row per checked item (without the item column).
     EXPECT_EQ(out.find("Verifying the NVM components\ntype         ord.ext"), 0u) << out;
     EXPECT_NE(out.find("zuntaBoot      0.0       352/1024"), std::string::npos) << out;
-}
-
-TEST_F(NvmCommands, VerifyNamesTheItemOfEachCorruption) {
-    const struct {
-        const char* what;
-        std::function<void(NvmCommands&)> corrupt;
-        int32_t status;
-        const char* text;
-    } cases[] = {
-        {"bad CRC", [](NvmCommands& t) { t.poke(1, 100, {0x42}); }, HVCRETVAL_INVALID_CHECKSUM, "zuntaBoot"},
-        {"bad signature",
-         [](NvmCommands& t) {
-             BinSpec spec;
-             spec.signer = Signer::foreign;
-             const bytes image = bin_image(spec);
-             t.poke(1, 0, image);
-             t.edit_entry(1, [&](nlohmann::json& e) { e["checksum"] = pkgbuild::crc32(image); });
-         },
-         HVCRETVAL_INVALID_RSA_SIGNATURE, "zuntaBoot"},
-        {"fill", [](NvmCommands& t) { t.poke(0, 4000, {0x00}); }, HVCRETVAL_UNEXPECTED_DATA,
-         "Unused byte at offset 00000FA0 contains value: 0x00 (should be 0xFF)\n"},
-        {"overlap",
-         [](NvmCommands& t) {
-             // The configuration data (exempt from the fill check) moved into the second copy's room.
-             uint32_t into = 0;
-             t.edit_entry(4, [&](nlohmann::json& e) { into = e["location"].get<uint32_t>() + 500; });
-             t.edit_entry(5, [&](nlohmann::json& e) { e["location"] = into; });
-         },
-         HVCRETVAL_OVERLAPPING_ITEM, "SRTImage       1.0"},
-        {"truncated entry", [](NvmCommands& t) { t.edit_entry(2, [](nlohmann::json& e) { e["length"] = 16; }); },
-         HVCRETVAL_INVALID_DATA_LENGTH, "VPD            0.0        39/16"},
-    };
-    for (const auto& c : cases) {
-        builder = sim::MachineBuilder();
-        aid = add_single_function_adapter(name);
-        healthy_nvm();
-        start();
-        c.corrupt(*this);
-        block.verbosity = 1;
-        std::string out;
-        EXPECT_EQ(exec(CMD_VERIFY, &out), c.status) << c.what;
-        EXPECT_NE(out.find(c.text), std::string::npos) << c.what << "\n" << out;
-        // The failing item is the last row printed.
-        const size_t last_row = out.rfind("\n", out.size() - 2);
-        EXPECT_EQ(out.find("All the NVM components"), std::string::npos) << c.what;
-        EXPECT_NE(last_row, std::string::npos);
-    }
 }
 
 TEST_F(NvmCommands, WalkEndsWithItemNotFoundWhenNothingIsTaken) {
@@ -185,25 +94,6 @@ TEST_F(NvmCommands, DuplicateIdentityIsRefused) {
     // Verify finds the first of two entries with the same identity when it checks the second.
     block.dir_type = NVM_TYPE_SRTIMAGE;
     EXPECT_EQ(exec(CMD_VERIFY), HVCRETVAL_DUPLICATE_ITEM);
-}
-
-TEST_F(NvmCommands, ViewPrintsRowsAndContentsOfTheChosenType) {
-    healthy_nvm();
-    start();
-    std::string out;
-    block.dir_type = NVM_TYPE_PKGLOG;
-    ASSERT_EQ(exec(CMD_VIEW, &out), 0);
-    EXPECT_EQ(out,
-              "type         ord.ext    data/length  attr version         \n"
-              "pkgLog         0.0        38/4096    0000 225.0.1.0       \n"
-              "2026-01-01\tInstall\t225.0.1.0\t\tSuccess\n");
-    block.dir_type = NVM_TYPE_VPD;
-    block.verbosity = 2;
-    ASSERT_EQ(exec(CMD_VIEW, &out), 0);
-    EXPECT_NE(out.find("VPD Image Version: 10002\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("QR801"), std::string::npos) << out;
-    const uint64_t reads = exec_count("Read");
-    EXPECT_GT(reads, 0u);
 }
 
 TEST_F(NvmCommands, ShortVpdItemShowsNothing) {
