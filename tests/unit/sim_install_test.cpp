@@ -191,7 +191,8 @@ TEST_F(SimInstall, FailuresAnswerTheirResultAndProblemItem) {
         EXPECT_EQ(a.number("reset_required"), 0u);
         EXPECT_EQ(reset_type(), 0u);
         EXPECT_EQ(live_adapter().firmware.pending_package_version, "");
-        if (c.result != sim::INSTALL_NO_SPACE) EXPECT_EQ(item_data(NVM_TYPE_SYSTEMCFG), bytes(40, 0x11));
+        // Items before the one at fault stay written; nothing is written on any other failure.
+        EXPECT_EQ(item_data(NVM_TYPE_SYSTEMCFG), c.result == sim::INSTALL_NO_SPACE ? bytes(24, 0x44) : bytes(40, 0x11));
         const std::string failed = OLD_LOG + "2027-01-02 03:04:05\tTest Firmware Package\t225.0.1.0\t" +
                                    (c.result == sim::INSTALL_NO_SPACE ? "1" : "0") + "\tFailed\tF\n";
         EXPECT_EQ(log_text(), c.logged ? failed : OLD_LOG);
