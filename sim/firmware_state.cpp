@@ -13,6 +13,9 @@ json firmware_to_json(const FirmwareState& s) {
               {"max_bailout_time_after_reset", s.max_bailout_time_after_reset},
               {"flush_count", s.flush_count},
               {"last_reset_flag", s.last_reset_flag},
+              {"func_cfg_flags", s.func_cfg_flags},
+              {"supported_speeds", s.supported_speeds},
+              {"supported_pam4_speeds", s.supported_pam4_speeds},
               {"install",
                {{"result", s.install.result},
                 {"problem_item", s.install.problem_item},
@@ -35,6 +38,9 @@ void firmware_from_json(const json& j, FirmwareState& s) {
     take_json_field(j, "max_bailout_time_after_reset", s.max_bailout_time_after_reset);
     take_json_field(j, "flush_count", s.flush_count);
     take_json_field(j, "last_reset_flag", s.last_reset_flag);
+    take_json_field(j, "func_cfg_flags", s.func_cfg_flags);
+    take_json_field(j, "supported_speeds", s.supported_speeds);
+    take_json_field(j, "supported_pam4_speeds", s.supported_pam4_speeds);
     if (j.contains("install")) {
         const json& i = j["install"];
         take_json_field(i, "result", s.install.result);

@@ -32,6 +32,9 @@ struct FirmwareState {
     uint32_t max_bailout_time_after_reset = 600;  // units of 100 ms
     uint32_t flush_count = 0;  // FlushNvm calls
     uint32_t last_reset_flag = 0;
+    uint16_t func_cfg_flags = 0;          // the flags word of the function configuration request (0x0016)
+    uint32_t supported_speeds = 0x0148;   // HLVN_PhyConfig SupportedSpeeds (1G, 10G, 25G)
+    uint32_t supported_pam4_speeds = 0;   // HLVN_PhyConfig SupportedPam4Speeds
     InstallOutcome install;
     FirmwareTime time;
 };

@@ -14,6 +14,23 @@ bool read_reg32(DriverCall& c) {
     return true;
 }
 
+// The firmware request passthrough: the function configuration request is answered; other requests are not.
+bool fmsg_passthrough(DriverCall& c) {
+    const std::vector<uint8_t> request = c.in->bytes("hw_msg");
+    if (request.size() < 16 || c.in->number("msg_length") != request.size())
+        return c.fail(DRIVER_ERROR_INVALID_PARAMETER);
+    const uint16_t type = static_cast<uint16_t>(request[0] | request[1] << 8);
+    if (type != 0x0016) return c.fail(DRIVER_ERROR_NOT_SUPPORTED);
+    std::vector<uint8_t> response(112, 0);
+    response[0] = request[0];
+    response[1] = request[1];
+    response[14] = static_cast<uint8_t>(c.adapter.firmware.func_cfg_flags);
+    response[15] = static_cast<uint8_t>(c.adapter.firmware.func_cfg_flags >> 8);
+    c.out.set_number("msg_length", static_cast<uint32_t>(response.size()));
+    c.out.set_bytes("hw_msg", response);
+    return true;
+}
+
 bool get_nvm_last_error(DriverCall& c) {
     c.out.set_number("ErrorCode", process_state().last_error[c.function.id]);
     return true;
@@ -23,6 +40,7 @@ DriverMethodTable build_table() {
     DriverMethodTable table = {
         {"HLVN_NVRAMAccess.GetNvmLastError", get_nvm_last_error},
         {"HLVN_HwDeviceAccess.ReadReg32", read_reg32},
+        {"HLVN_HwDeviceAccess.FmsgPt", fmsg_passthrough},
     };
     for (const auto& m : nvm_driver_methods()) table.insert(m);
     for (const auto& m : firmware_driver_methods()) table.insert(m);
@@ -54,6 +72,11 @@ bool read_driver_properties(Function& function, const std::string& klass, SimObj
     if (adapter == nullptr) return false;
     if (klass == "HLVN_DeviceInfo") {
         instance.set_bool_raw("secure_mode_enabled", adapter->secure_mode_enabled);
+        return true;
+    }
+    if (klass == "HLVN_PhyConfig") {
+        instance.set_number("SupportedSpeeds", adapter->firmware.supported_speeds);
+        instance.set_number("SupportedPam4Speeds", adapter->firmware.supported_pam4_speeds);
         return true;
     }
     if (klass == "HLVN_FwResetState") {
