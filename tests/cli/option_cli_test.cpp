@@ -153,6 +153,8 @@ TEST_F(OptionCli, RefusalsWriteNothing) {
         {{A, "setoption=mh_port_breakout_mode#1"}, 1,
          "Setting option(mh_port_breakout_mode) value does not support on this hardware\n", ""},
         {{A, "setoption=mac_address:128#00-11-22-33-44-55"}, 1, "Setting option(mac_address) value failed\n", ""},
+        {{C, "setoption=mf_mode:0#NPAR_1.0"}, 2, "", "Configure NPAR_1.2 is not supported on this hardware.\n"},
+        {{A, "setoption=oobm_debug#0x100000000"}, -8 & 0xFF, "", ""},
     };
     const std::string before = store_text("a0", false) + store_text("a1", false);
     for (const Case& c : cases) {
@@ -285,6 +287,26 @@ TEST_F(OptionCli, RestoreFactoryDefaults) {
     EXPECT_EQ(yes.out, "Restored NVM Factory Defaults. A system reboot is needed to take effect.\n");
     EXPECT_EQ(stored("a0", 401, 0), std::vector<uint8_t>{0});
     EXPECT_EQ(run({B, "restore_factory_defaults", "-y"}).exit_code, 2);
+}
+
+TEST_F(OptionCli, RestoreFactoryDefaultsAnswers) {
+    const struct {
+        const char* input;
+        int code;
+        const char* out;
+    } cases[] = {
+        {"YES\n", 0, "Do you want to continue (Y/N)?Restored NVM Factory Defaults. A system reboot is needed to take effect.\n"},
+        {"\n\n y\n", 0, "Do you want to continue (Y/N)?Restored NVM Factory Defaults. A system reboot is needed to take effect.\n"},
+        {"No\n", 1, "Do you want to continue (Y/N)?"},
+        {"maybe\n", 1, "Do you want to continue (Y/N)?Invalid input value. Exiting\n"},
+        {"yesss\n", 1, "Do you want to continue (Y/N)?Invalid input value. Exiting\n"},
+        {"", 1, "Do you want to continue (Y/N)?Invalid input value. Exiting\n"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = run({A, "restore_factory_defaults"}, c.input);
+        EXPECT_EQ(r.exit_code, c.code) << c.input;
+        EXPECT_EQ(r.out, c.out) << c.input;
+    }
 }
 
 TEST_F(OptionCli, RestoreFactoryDefaultsRefusedByFirmwareFails) {
