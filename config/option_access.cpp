@@ -17,7 +17,6 @@ int32_t g_last_option_status = 0;
 
 namespace {
 
-constexpr int32_t DRIVER_NO_ADMIN_RIGHTS = 3;
 constexpr size_t ACCESS_ARGUMENT_SIZE = 128;
 
 // The adapter name of the device (the selector itself when no record matches).
@@ -89,7 +88,7 @@ int32_t qrel_nvm_access_option(const char* device, nvm_option_request* request, 
     }
     if (operation == NVM_OPTION_SET) {
         status = qrel_nvm_set_option(adapter, *request);
-        if (status == DRIVER_NO_ADMIN_RIGHTS)
+        if (status == DRIVER_ERROR_NO_ADMIN_RIGHTS)
             qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "Setting option(%s) value failed for instance %d with status: %s\n",
                         request->option_name, instance, retval_string(status));
         g_last_option_status = status;

@@ -44,6 +44,15 @@ enum : uint16_t {
     OPT_PERFORMANCE_PROFILE = 1024,
 };
 
+// Results of the option commands, and the driver's error codes that mean something to them.
+constexpr int32_t OPTION_RESULT_FAILED = 1;
+constexpr int32_t OPTION_RESULT_MF_MODE_REFUSED = 2;
+constexpr int32_t OPTION_RESULT_NO_ADMIN_RIGHTS = 3;
+constexpr int32_t OPTION_RESULT_GENERATION_LACKS_OPTION = 7;
+constexpr int32_t DRIVER_ERROR_NO_ADMIN_RIGHTS = 3;
+constexpr int32_t DRIVER_ERROR_ADAPTER_BUSY = 16;
+constexpr int32_t DRIVER_ERROR_NOT_SUPPORTED_HERE = 0xFFFF;
+
 // The BAR index that the two BAR size options carry as their second index.
 constexpr uint16_t OPTION_BAR2_INDEX = 2;
 
@@ -55,6 +64,9 @@ constexpr uint16_t OPTION_VF_LAST = 256;
 bool option_find_record(const char* selector, device_record& record);
 // The function count of the adapter table row of the record's adapter: true and the count, false without a row.
 bool option_adapter_function_count(const device_record& record, uint32_t& count);
+
+// True when the function configuration request says the adapter runs multi-host (a failed request: false).
+bool option_adapter_is_multi_host(const char* adapter);
 
 // A request for one of the readers: option, instance limit 15, the record's target, get, 1 bit / 1 byte.
 void option_reader_request(nvm_option_request& request, const device_record& record, uint16_t option);

@@ -5,6 +5,7 @@
 
 #include "config/option_device.h"
 #include "config/option_table.h"
+#include "device/fw_requests.h"
 #include "device/option_methods.h"
 #include "device/selection.h"
 #include "frontend/log.h"
@@ -13,7 +14,6 @@
 namespace {
 
 constexpr int32_t ADMIN_PRIVILEGE_MISSING = 10;
-constexpr uint16_t DRIVER_NO_ADMIN_RIGHTS = 3;
 constexpr uint16_t NUM_VF_WIDTH = 16;
 
 // Reads option 404 of one function of the adapter into `vfs`.
@@ -30,6 +30,13 @@ int32_t read_function_vfs(const device_record& record, const nvm_option_request&
     const int32_t status = qrel_nvm_get_option(record.adapter_name, request);
     if (status == 0) vfs = static_cast<uint32_t>(option_request_value(request));
     return status;
+}
+
+// The function count of the record's adapter; false, logged, when the adapter table has none.
+bool logged_function_count(const device_record& record, uint32_t& count) {
+    if (option_adapter_function_count(record, count) && count != 0) return true;
+    qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "active_pf_count = %d\n", 0);
+    return false;
 }
 
 }  // namespace
@@ -49,15 +56,17 @@ bool option_adapter_function_count(const device_record& record, uint32_t& count)
     return false;
 }
 
+bool option_adapter_is_multi_host(const char* adapter) {
+    uint8_t multi_host = 0;
+    uint8_t second = 0;
+    qrel_nvm_query_func_cfg_flags(adapter, multi_host, second);
+    return multi_host != 0;
+}
+
 void option_reader_request(nvm_option_request& request, const device_record& record, uint16_t option) {
     std::memset(&request, 0, sizeof request);
+    qrel_nvm_fill_option_target(record.adapter_name, SELECT_BY_NAME, request);
     request.option_num = option;
-    request.instance_limit = 15;
-    request.pci_domain = static_cast<uint16_t>(record.domain);
-    request.pci_bus = static_cast<uint16_t>(record.bus);
-    request.pci_device = static_cast<uint16_t>(record.device);
-    request.pci_function = static_cast<uint16_t>(record.function);
-    request.target_word = record.target_word;
     request.operation = NVM_OPTION_GET;
     request.length_bits = 1;
     request.length_bytes = 1;
@@ -79,7 +88,7 @@ int32_t qrel_nvm_check_admin_privilege(const char* device, int8_t& port_count) {
     nvm_option_request request;
     option_reader_request(request, record, OPT_NETWORK_PORT_MODE);
     const int32_t status = qrel_nvm_get_option(record.adapter_name, request);
-    if (status == DRIVER_NO_ADMIN_RIGHTS) {
+    if (status == DRIVER_ERROR_NO_ADMIN_RIGHTS) {
         std::printf("This operation does not have administrative privileges for given interface\n");
         return ADMIN_PRIVILEGE_MISSING;
     }
@@ -139,10 +148,7 @@ bool qrelnvm_get_vfs_greater_than_eight_per_pf(const char* device, const nvm_opt
         return false;
     }
     uint32_t fns = 0;
-    if (!option_adapter_function_count(record, fns) || fns == 0) {
-        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "active_pf_count = %d\n", 0);
-        return false;
-    }
+    if (!logged_function_count(record, fns)) return false;
     for (uint32_t f = 0; f < fns; ++f) {
         uint32_t vfs = 0;
         if (read_function_vfs(record, *request, static_cast<uint16_t>(f), vfs) != 0) {
@@ -172,10 +178,7 @@ bool qrelnvm_is_max_num_vf_per_pfs_configured(const char* device, const nvm_opti
         return true;
     }
     uint32_t fns = 0;
-    if (!option_adapter_function_count(record, fns) || fns == 0) {
-        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "active_pf_count = %d\n", 0);
-        return false;
-    }
+    if (!logged_function_count(record, fns)) return false;
     for (uint32_t f = 0; f < fns; ++f) {
         uint32_t vfs = 0;
         if (read_function_vfs(record, *request, static_cast<uint16_t>(f), vfs) != 0) {

@@ -12,13 +12,6 @@
 
 namespace {
 
-constexpr int32_t FAILED = 1;
-constexpr int32_t NO_ADMIN_RIGHTS = 3;
-constexpr int32_t GENERATION_LACKS_OPTION = 7;
-constexpr int32_t DRIVER_NO_ADMIN_RIGHTS = 3;
-constexpr int32_t DRIVER_NOT_SUPPORTED = 0xFFFF;
-constexpr int32_t ADAPTER_BUSY = 16;
-
 int32_t failed(const option_command& command, int32_t result) {
     std::printf("Getting option(%s) value failed\n", command.request.option_name);
     return result;
@@ -111,24 +104,20 @@ int32_t qrelnvm_getoption(option_command& command, cli_option_block& block, opti
         case OPT_MAC_ADDRESS:
             // The address of a virtual function is read through an operation this platform does not offer.
             if (request.index[0] >= OPTION_VF_FIRST && request.index[0] <= OPTION_VF_LAST)
-                return failed(command, FAILED);
+                return failed(command, OPTION_RESULT_FAILED);
             break;
-        case OPT_MH_PORT_BREAKOUT_MODE: {
-            uint8_t multi_host = 0;
-            uint8_t second = 0;
-            qrel_nvm_query_func_cfg_flags(command.adapter, multi_host, second);
-            if (multi_host == 0) {
+        case OPT_MH_PORT_BREAKOUT_MODE:
+            if (!option_adapter_is_multi_host(command.adapter)) {
                 std::printf("Getting option(%s) value does not support on this hardware\n", request.option_name);
-                return FAILED;
+                return OPTION_RESULT_FAILED;
             }
             break;
-        }
         case OPT_PTP_TSIO_PIN_CFG:
         case OPT_QG4_RX_MAX_RATE:
-            if (generation < 8) return not_supported(command, GENERATION_LACKS_OPTION);
+            if (generation < 8) return not_supported(command, OPTION_RESULT_GENERATION_LACKS_OPTION);
             return get_elements(command, 4);
         case OPT_QG2_RX_MAX_RATE:
-            if (generation < 8) return not_supported(command, GENERATION_LACKS_OPTION);
+            if (generation < 8) return not_supported(command, OPTION_RESULT_GENERATION_LACKS_OPTION);
             return get_elements(command, 2);
         case OPT_CRASH_DUMP_TO_HOST_DDR:
         case OPT_PF_FOR_HOST_MEM_CHDMP:
@@ -136,25 +125,25 @@ int32_t qrelnvm_getoption(option_command& command, cli_option_block& block, opti
         case OPT_NCSI_OVER_PCIE_VDM:
         case OPT_SPDM_MCTP_SMBUS:
         case OPT_SPDM_MCTP_PCIEVDM:
-            if (generation < 8) return not_supported(command, GENERATION_LACKS_OPTION);
+            if (generation < 8) return not_supported(command, OPTION_RESULT_GENERATION_LACKS_OPTION);
             break;
         case OPT_ENABLE_POWER_REDUCTION:
-            if (generation >= 8 || generation == 6) return not_supported(command, GENERATION_LACKS_OPTION);
+            if (generation >= 8 || generation == 6) return not_supported(command, OPTION_RESULT_GENERATION_LACKS_OPTION);
             break;
         default: break;
     }
     std::memset(request.value, 0, sizeof request.value);
     const int32_t status = qrel_nvm_get_option(command.adapter, request);
-    if (status == DRIVER_NO_ADMIN_RIGHTS) {
+    if (status == DRIVER_ERROR_NO_ADMIN_RIGHTS) {
         std::printf("This operation does not have administrative privileges for given interface\n");
-        return NO_ADMIN_RIGHTS;
+        return OPTION_RESULT_NO_ADMIN_RIGHTS;
     }
-    if (status == DRIVER_NOT_SUPPORTED) {
+    if (status == DRIVER_ERROR_NOT_SUPPORTED_HERE) {
         std::printf("Getting option(%s) value does not support on this hardware\n", request.option_name);
-        return FAILED;
+        return OPTION_RESULT_FAILED;
     }
-    if (status == ADAPTER_BUSY) return failure_text(command.command_index, status);
-    if (status != 0) return failed(command, FAILED);
+    if (status == DRIVER_ERROR_ADAPTER_BUSY) return failure_text(command.command_index, status);
+    if (status != 0) return failed(command, OPTION_RESULT_FAILED);
     print_value(request, block);
     return 0;
 }

@@ -140,14 +140,19 @@ int32_t check_num_vf_per_pf(const char* device, nvm_option_request& request, uin
     return generation < 8 ? check_vfs_older(device, request) : check_vfs_newer(device, request);
 }
 
-int32_t check_port_hide(const char* device, const nvm_option_request& request) {
+// A one-byte capability option of the adapter; a failed read counts as not capable (0).
+uint8_t read_capability(const char* device, uint16_t option) {
     device_record record;
     option_find_record(device, record);
-    nvm_option_request capable;
-    option_reader_request(capable, record, OPT_PORT_HIDE_CAPABLE);
-    uint8_t value = 0;  // a failed read counts as not capable
-    qrel_nvm_get_option_value(&capable, device, value);
-    if (value == 0) {
+    nvm_option_request request;
+    option_reader_request(request, record, option);
+    uint8_t value = 0;
+    qrel_nvm_get_option_value(&request, device, value);
+    return value;
+}
+
+int32_t check_port_hide(const char* device, const nvm_option_request& request) {
+    if (read_capability(device, OPT_PORT_HIDE_CAPABLE) == 0) {
         both("port hide configuration is not supported on this hardware\n");
         return REFUSED;
     }
@@ -166,13 +171,7 @@ int32_t check_port_hide(const char* device, const nvm_option_request& request) {
 }
 
 int32_t check_mf_mode(const char* device) {
-    device_record record;
-    option_find_record(device, record);
-    nvm_option_request capability;
-    option_reader_request(capability, record, OPT_MF_CAPABILITY);
-    uint8_t value = 0;  // a failed read counts as not capable
-    qrel_nvm_get_option_value(&capability, device, value);
-    if (value != 0) return 0;
+    if (read_capability(device, OPT_MF_CAPABILITY) != 0) return 0;
     both("MF mode configuration is not supported on this hardware\n");
     return REFUSED;
 }

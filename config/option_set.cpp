@@ -14,14 +14,6 @@
 
 namespace {
 
-constexpr int32_t FAILED = 1;
-constexpr int32_t MF_MODE_REFUSED = 2;
-constexpr int32_t NO_ADMIN_RIGHTS = 3;
-constexpr int32_t GENERATION_LACKS_OPTION = 7;
-constexpr int32_t DRIVER_NO_ADMIN_RIGHTS = 3;
-constexpr int32_t DRIVER_NOT_SUPPORTED = 0xFFFF;
-constexpr int32_t ADAPTER_BUSY = 16;
-
 int32_t not_supported(const option_command& command, int32_t result) {
     std::fprintf(stderr, "Setting option(%s) value does not support on this hardware\n", command.request.option_name);
     return result;
@@ -48,16 +40,16 @@ int32_t success_ending(option_command& command) {
 
 int32_t write_ending(option_command& command, int32_t status, option_failure_printer failure_text) {
     if (status == 0) return success_ending(command);
-    if (status == DRIVER_NO_ADMIN_RIGHTS) {
+    if (status == DRIVER_ERROR_NO_ADMIN_RIGHTS) {
         std::printf("This operation does not have administrative privileges for given interface\n");
-        return NO_ADMIN_RIGHTS;
+        return OPTION_RESULT_NO_ADMIN_RIGHTS;
     }
-    if (status == DRIVER_NOT_SUPPORTED) {
+    if (status == DRIVER_ERROR_NOT_SUPPORTED_HERE) {
         std::printf("Setting option(%s) value does not support on this hardware\n", command.request.option_name);
-        return FAILED;
+        return OPTION_RESULT_FAILED;
     }
-    if (status == ADAPTER_BUSY) return failure_text(command.command_index, status);
-    return failed(command, FAILED);
+    if (status == DRIVER_ERROR_ADAPTER_BUSY) return failure_text(command.command_index, status);
+    return failed(command, OPTION_RESULT_FAILED);
 }
 
 // Writes the value to every port of the adapter, stopping at the first failure. A port count that cannot be read
@@ -66,7 +58,7 @@ int32_t write_every_port(option_command& command, option_failure_printer failure
     int8_t ports = 0;
     const int32_t counted = qrel_nvm_check_admin_privilege(command.selector, ports);
     if (counted != 0) return failed(command, counted);
-    if (ports <= 0) return failed(command, FAILED);
+    if (ports <= 0) return failed(command, OPTION_RESULT_FAILED);
     nvm_option_request& request = command.request;
     int32_t status = 0;
     for (int port = 0; port < ports && status == 0; ++port) {
@@ -133,7 +125,7 @@ int32_t set_mf_mode(option_command& command, option_failure_printer failure_text
         qrel_nvm_query_func_cfg_flags(command.adapter, multi_host, second);  // a failed query counts as clear
         if (multi_host != 0 || second != 0) {
             std::fprintf(stderr, "Configure NPAR_1.2 is not supported on this hardware.\n");
-            return MF_MODE_REFUSED;
+            return OPTION_RESULT_MF_MODE_REFUSED;
         }
     }
     if (command.generation < 8 && value >= 2) {
@@ -158,7 +150,7 @@ int32_t set_mf_mode(option_command& command, option_failure_printer failure_text
         both(sum);
         both(adjust);
         both("to NPAR mode will be allowed.\n\n");
-        return MF_MODE_REFUSED;
+        return OPTION_RESULT_MF_MODE_REFUSED;
     }
     return write_every_port(command, failure_text);
 }
@@ -176,13 +168,13 @@ int32_t qrelnvm_setoption(option_command& command, cli_option_block&, option_fai
             return write_every_port(command, failure_text);
         case OPT_PTP_TSIO_PIN_CFG:
         case OPT_QG4_RX_MAX_RATE: {
-            if (generation < 8) return not_supported(command, GENERATION_LACKS_OPTION);
+            if (generation < 8) return not_supported(command, OPTION_RESULT_GENERATION_LACKS_OPTION);
             uint32_t values[4] = {};
             if (!read_elements(command, 4, values)) return failed(command, HVCRETVAL_INVALID_PARAMETER_VALUE);
             return write_elements(command, values, 4, 1);
         }
         case OPT_QG2_RX_MAX_RATE: {
-            if (generation < 8) return not_supported(command, GENERATION_LACKS_OPTION);
+            if (generation < 8) return not_supported(command, OPTION_RESULT_GENERATION_LACKS_OPTION);
             uint32_t values[2] = {};
             if (!read_elements(command, 2, values)) return failed(command, HVCRETVAL_INVALID_PARAMETER_VALUE);
             return write_elements(command, values, 2, 2);
@@ -191,20 +183,16 @@ int32_t qrelnvm_setoption(option_command& command, cli_option_block&, option_fai
         case OPT_PERFORMANCE_PROFILE:
         case OPT_CRASH_DUMP_TO_HOST_DDR:
         case OPT_PF_FOR_HOST_MEM_CHDMP:
-            if (generation < 8) return not_supported(command, GENERATION_LACKS_OPTION);
+            if (generation < 8) return not_supported(command, OPTION_RESULT_GENERATION_LACKS_OPTION);
             break;
-        case OPT_MH_PORT_BREAKOUT_MODE: {
-            uint8_t multi_host = 0;
-            uint8_t second = 0;
-            qrel_nvm_query_func_cfg_flags(command.adapter, multi_host, second);
-            if (multi_host == 0) {
+        case OPT_MH_PORT_BREAKOUT_MODE:
+            if (!option_adapter_is_multi_host(command.adapter)) {
                 std::printf("Setting option(%s) value does not support on this hardware\n", request.option_name);
-                return FAILED;
+                return OPTION_RESULT_FAILED;
             }
             break;
-        }
         case OPT_ENABLE_POWER_REDUCTION:
-            if (generation >= 8 || generation == 6) return not_supported(command, GENERATION_LACKS_OPTION);
+            if (generation >= 8 || generation == 6) return not_supported(command, OPTION_RESULT_GENERATION_LACKS_OPTION);
             break;
         case OPT_MAC_ADDRESS:
             // The address of a virtual function is set through an operation this platform does not offer.
