@@ -132,6 +132,8 @@ TEST_F(OptionCli, RefusalsWriteNothing) {
          "Invalid device port index.Please specify the correct port index\n", ""},
         {{A, "setoption=nosuch#1"}, -8 & 0xFF, "", "Unknown NVM option name nosuch\n"},
         {{A, "setoption=#1"}, -8 & 0xFF, "", "Unknown NVM option name \n"},
+        // only internal options are reached by number
+        {{A, "getoption=401"}, -8 & 0xFF, "", "Unknown NVM option name 401\n"},
         {{A, "setoption=multiroot_mode#Enabled"}, -58 & 0xFF, "Invalid operation: This is Read-Only NVM option\n", ""},
         {{A, "setoption=qg4_rx_max_rate#1:2:3:4"}, -1 & 0xFF,
          "unsupported nvm option value:128\nSetting option(qg4_rx_max_rate) value failed\n", ""},
@@ -274,6 +276,22 @@ TEST_F(OptionCli, SavedScriptReplaysOnAnotherAdapter) {
     EXPECT_EQ(replayed, 32 + 24 * 2 + 22 * 2);
     // enable_power_reduction keeps its factory value on both.
     EXPECT_EQ(store_text("a2", true), store_text("a0", true));
+}
+
+TEST_F(OptionCli, SaveOptionsFailures) {
+    RunResult unwritable = run({A, "saveoptions", "no/such/dir/saved.bat"});
+    EXPECT_EQ(unwritable.exit_code, -1 & 0xFF);
+    EXPECT_EQ(unwritable.err, "Can't open profile file no/such/dir/saved.bat\n"
+                              "Error: Failed to save NVM configuration options. Please review qrelnvm.log for more "
+                              "details.\n");
+    build([](sim::MachineBuilder& b) {
+        sim::FaultRule& ports = b.add_fault("wmi.method", "HLVN_NVRAMAccess.GetNvmOpt", "a0.f0");
+        ports.skip = 1;  // discovery's read passes
+        ports.error = 5;
+    });
+    RunResult no_ports = run({A, "saveoptions", "saved.bat"});
+    EXPECT_EQ(no_ports.exit_code, 5);
+    EXPECT_FALSE(work_.exists("saved.bat"));
 }
 
 TEST_F(OptionCli, RestoreFactoryDefaults) {
