@@ -214,6 +214,25 @@ TEST_F(OptionCli, MfModeWritesEveryPort) {
     EXPECT_EQ(stored("a0", 157, 1, {0}), std::vector<uint8_t>{2});
 }
 
+TEST_F(OptionCli, PartitionedModeRespectsTheVfMaximum) {
+    build([](sim::MachineBuilder& b) {
+        b.set_option("a1", 401, 0, {}, {1});
+        b.set_option("a1", 404, 1, {0}, {96, 0});
+        b.set_option("a1", 404, 1, {1}, {64, 0});
+    });
+    RunResult r = run({B, "setoption=mf_mode:0#NPAR_1.0"});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.out, "Note:\n    The nvm option \"num_vf_per_pf\" for physical function 0 and 1 will be automatically "
+                     "reset to 8 vf's\n    by the firmware in the next boot. Please ignore the NVM values for "
+                     "\"num_vf_per_pf\" for those physical functions.\n\n");
+    EXPECT_EQ(r.err, "\nSwitching to NPAR mode is not allowed. If NPAR mode is used with current configuration\n"
+                     "the allocation of VFs will exceed the maximum number of VFs for the device.\n"
+                     "Sum of VFs allocated for NPAR mode is 160. Maximum VFs for the device is 128.\n"
+                     "Please adjust \"num_vf_per_pf\" option to bring total to 128 or less and then a change\n"
+                     "to NPAR mode will be allowed.\n\n");
+    EXPECT_EQ(stored("a1", 157, 1, {0}), stored("a0", 157, 1, {0}));  // unchanged
+}
+
 TEST_F(OptionCli, OptionHelpAndList) {
     RunResult list = run({A, "optionhelp=?"});
     EXPECT_EQ(list.exit_code, 0);
