@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "sim/hex.h"
+#include "sim/option_catalogue.h"
 #include "sim/option_store.h"
 
 namespace sim {
@@ -171,6 +172,15 @@ void MachineBuilder::write(const std::string& dir) const {
     if (!save_machine(dir, machine_, error)) throw std::runtime_error(error);
 }
 
+void MachineBuilder::add_firmware_options(const std::string& adapter_id, int ports, uint8_t port_mode) {
+    size_t position = 0;
+    while (position < machine_.adapters.size() && machine_.adapters[position].id != adapter_id) ++position;
+    if (position == machine_.adapters.size()) throw std::runtime_error("unknown adapter " + adapter_id);
+    int functions = 0;
+    for (const Function& f : machine_.functions) functions += f.adapter == adapter_id;
+    add_catalogue_options(machine_.adapters[position], ports, functions, port_mode, setups_[position].mac);
+}
+
 Machine make_default_machine() {
     MachineBuilder b;
     AdapterSetup gen8;  // a board of generation 8
@@ -180,7 +190,7 @@ Machine make_default_machine() {
     gen8.mac = {0x00, 0x0a, 0xf7, 0x5e, 0x10, 0x40};
     gen8.bus = 0x3b;
     gen8.chip_number = 0x5810;
-    b.add_adapter_with_functions(gen8, 2);
+    b.add_firmware_options(b.add_adapter_with_functions(gen8, 2), 2, 12);  // 2x100G
 
     AdapterSetup gen5;  // a board of generation 5
     gen5.device_id = 0x1641;
@@ -192,6 +202,7 @@ Machine make_default_machine() {
     gen5.chip_revision = 0x02;
     gen5.chip_metal = 0x01;
     const std::string a1 = b.add_adapter_with_functions(gen5, 2);
+    b.add_firmware_options(a1, 2, 4);  // 2x25G
     for (Function& f : b.machine().functions) {
         if (f.adapter != a1) continue;
         f.ndis.link_speed = 250000000;  // 25 Gbit/s

@@ -31,7 +31,7 @@ protected:
             spec.device_id = a == 1 ? 0x1641 : 0x1661;
             spec.description = std::string("Test Adapter ") + static_cast<char>('A' + a);
             const std::string id = builder.add_adapter_with_functions(spec, 2);
-            add_table_options(builder, id, OptionStoreSetup(), spec.mac);
+            add_table_options(builder, id, OptionStoreSetup());
         }
         builder.machine().adapters[2].firmware.func_cfg_flags = 0x0020;
         tweak(builder);

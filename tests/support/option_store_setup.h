@@ -1,5 +1,5 @@
-// Fills a simulated adapter's option store with every option of the built-in table, each instance at its own
-// width, as the firmware of an adapter with the given ports and functions holds them.
+// Fills a simulated adapter's option store with every option its firmware knows, for the given ports and
+// functions, with a port configuration that has that many ports.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +15,7 @@ struct OptionStoreSetup {
     uint8_t port_hide_capable = 1;  // option 19
 };
 
-void add_table_options(sim::MachineBuilder& builder, const std::string& adapter_id, const OptionStoreSetup& setup,
-                       const std::vector<uint8_t>& mac);
+void add_table_options(sim::MachineBuilder& builder, const std::string& adapter_id, const OptionStoreSetup& setup);
 
 // The stored value of one option instance (empty when the store has none).
 std::vector<uint8_t> stored_option(const sim::Machine& machine, const std::string& adapter_id, uint16_t num,

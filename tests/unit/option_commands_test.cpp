@@ -26,7 +26,7 @@ protected:
         OptionStoreSetup setup;
         setup.ports = ports;
         setup.functions = functions;
-        add_table_options(builder, id_, setup, spec.mac);
+        add_table_options(builder, id_, setup);
     }
     void set(uint16_t num, uint16_t dims, std::vector<uint16_t> index, std::vector<uint8_t> value) {
         builder.set_option(id_, num, dims, index, value);
