@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "config/option_commands.h"
 #include "device/device_info.h"
 #include "device/selection.h"
+#include "frontend/command_check.h"
 #include "frontend/command_table.h"
 #include "frontend/dispatch_run.h"
 #include "frontend/log.h"
@@ -106,7 +108,8 @@ int32_t qrelnvm_exec_device_command(const char* adapter, int command_index, cons
         case CMD_VERIFY:
         case CMD_LIST:
         case CMD_VIEW: return qrelnvm_walk_nvm_directory(adapter, command_index, block);
-        case CMD_SAVEOPTIONS: return qrelnvm_command_not_available(command_index);
+        case CMD_SAVEOPTIONS:
+            return qrelnvm_save_options_step(adapter, files, block, qrelnvm_print_command_error);
         case CMD_DEVICE_TEMPERATURE: return show_device_temperature(adapter);
         case CMD_PCIE_COUNTERS: return show_pcie_counters(adapter);
         default:

@@ -1,6 +1,9 @@
 // The driver's option, firmware status, reset, health, image-sync, factory-default, clock, install and function
 // configuration methods, answered from the adapter's option store and firmware state.
+#include "sim/boot_images.h"
 #include "sim/driver_call.h"
+#include "sim/install_engine.h"
+#include "sim/reset_machine.h"
 #include "sim/option_store.h"
 #include "sim/wmi_driver.h"
 
@@ -19,26 +22,40 @@ size_t option_bytes(const DriverCall& c) {
     return bytes != 0 ? bytes : 1;
 }
 
-bool get_nvm_opt(DriverCall& c) {
+bool option_known(const Adapter& adapter, uint16_t num) {
+    for (const OptionValue& o : adapter.options)
+        if (o.num == num) return true;
+    return false;
+}
+
+// The stored option, or false with the firmware's error: 0xFFFF for an option number it does not know, "not
+// found" for an index or dimension that the option does not have.
+bool find_stored_option(DriverCall& c, OptionValue*& found) {
     uint16_t num, dims, index[4];
     option_selector(c, num, dims, index);
-    const OptionValue* o = find_option(c.adapter, num, dims, index);
-    if (o == nullptr) return c.fail(DRIVER_ERROR_NOT_FOUND);
+    found = find_option(c.adapter, num, dims, index);
+    if (found != nullptr) return true;
+    return c.fail(option_known(c.adapter, num) ? DRIVER_ERROR_NOT_FOUND : DRIVER_ERROR_OPTION_UNSUPPORTED);
+}
+
+// Answers the option at its own width: the stored bytes, never fewer than one.
+bool get_nvm_opt(DriverCall& c) {
+    OptionValue* o = nullptr;
+    if (!find_stored_option(c, o)) return false;
     std::vector<uint8_t> value = o->value;
-    // The answer holds at least the bytes the length in bits asks for.
-    if (value.size() < option_bytes(c)) value.resize(option_bytes(c), 0);
+    if (value.empty()) value.resize(1, 0);
     c.out.set_bytes("out_buff", value);
     return true;
 }
 
+// Takes as many bytes of `in_buff` as the option is wide; the rest of the buffer is not looked at.
 bool set_nvm_opt(DriverCall& c) {
-    uint16_t num, dims, index[4];
-    option_selector(c, num, dims, index);
-    if (find_option(c.adapter, num, dims, index) == nullptr) return c.fail(DRIVER_ERROR_NOT_FOUND);
-    std::vector<uint8_t> value = c.in->bytes("in_buff");
-    if (value.size() < option_bytes(c)) return c.fail(DRIVER_ERROR_INVALID_PARAMETER);
-    value.resize(option_bytes(c));
-    set_option_value(c.adapter, num, dims, index, value);
+    OptionValue* o = nullptr;
+    if (!find_stored_option(c, o)) return false;
+    const std::vector<uint8_t> sent = c.in->bytes("in_buff");
+    const size_t width = o->value.empty() ? option_bytes(c) : o->value.size();
+    if (sent.size() < width) return c.fail(DRIVER_ERROR_INVALID_PARAMETER);
+    o->value.assign(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(width));
     persist_description();
     return true;
 }
@@ -51,24 +68,18 @@ bool query_fw_status(DriverCall& c) {
     return true;
 }
 
-bool reset_fw(DriverCall& c) {
-    if (c.in->number("processor_type") != 6 || c.in->number("reset_type") != 1)
-        return c.fail(DRIVER_ERROR_INVALID_PARAMETER);
-    FirmwareState& fw = c.adapter.firmware;
-    fw.last_reset_flag = c.in->number("reset_flag");
-    if (++fw.reset_count == 0) fw.reset_count = 1;  // the counter never reads 0 after a reset
-    if (fw.pending_reset_type == 1) fw.pending_reset_type = 0;  // a device reset is what was pending
-    persist_description();
-    return true;
-}
-
+// The stored health bits, and the mismatch bits of boot images whose two copies differ.
 bool get_fw_health_status(DriverCall& c) {
-    c.out.set_number("FwHealthStatus", c.adapter.firmware.health_status);
+    const NvmImage nvm = open_adapter_nvm(current_machine_dir(), c.adapter);
+    c.out.set_number("FwHealthStatus", c.adapter.firmware.health_status | boot_image_mismatch_bits(nvm));
     return true;
 }
 
 bool sync_fw_images(DriverCall& c) {
     FirmwareState& fw = c.adapter.firmware;
+    NvmImage nvm = open_adapter_nvm(current_machine_dir(), c.adapter);
+    const uint16_t code = sync_boot_images(nvm);
+    if (code != 0) return c.fail(code);
     fw.health_status &= ~HEALTH_IMAGE_MISMATCH_BITS;
     persist_description();
     c.out.set_number("sync_status", fw.sync_status);
@@ -97,9 +108,10 @@ bool set_fw_time(DriverCall& c) {
     return true;
 }
 
-// Answers the configured outcome; the staged package itself is not applied here.
+// Installs the staged package and answers the outcome.
 bool install_update(DriverCall& c) {
-    const InstallOutcome& o = c.adapter.firmware.install;
+    if (!firmware_answers(c.adapter, c.function)) return c.fail(DRIVER_ERROR_BUSY);
+    const InstallOutcome o = install_staged_package(c.adapter, c.function);
     c.out.set_number("result", o.result);
     c.out.set_number("problem_item", o.problem_item);
     c.out.set_number("reset_required", o.reset_required);
@@ -121,7 +133,6 @@ const DriverMethodTable& firmware_driver_methods() {
         {"HLVN_NVRAMAccess.GetNvmOpt", get_nvm_opt},
         {"HLVN_NVRAMAccess.SetNvmOpt", set_nvm_opt},
         {"HLVN_NVRAMAccess.QueryFwStatus", query_fw_status},
-        {"HLVN_NVRAMAccess.ResetFw", reset_fw},
         {"HLVN_NVRAMAccess.GetFwHealthStatus", get_fw_health_status},
         {"HLVN_NVRAMAccess.SyncFwImages", sync_fw_images},
         {"HLVN_NVRAMAccess.FactoryDefaults", factory_defaults},

@@ -1,6 +1,5 @@
 #include "sim/info_driver.h"
 
-#include "platform/text_codec.h"
 #include "sim/wmi_driver.h"
 
 namespace sim {
@@ -12,18 +11,6 @@ const char* const POWER_WORDS[6] = {"bkup_power_info_ver",       "load_milli_wat
 
 void put_le(std::vector<uint8_t>& bytes, size_t at, uint64_t value, int size) {
     for (int i = 0; i < size && at + i < bytes.size(); ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-// The version answer: its fields laid into a buffer of the answer's length (fields beyond it are cut off).
-bool coredump_ver_get(DriverCall& c) {
-    const DeviceInfoState& s = c.adapter.info;
-    std::vector<uint8_t> buffer(s.version_answer_length, 0);
-    for (size_t i = 0; i < 4 && i < s.fw_version.size(); ++i) put_le(buffer, 12 + i, s.fw_version[i], 1);
-    put_le(buffer, 24, s.version_flags, 4);
-    put_le(buffer, 175, s.fid_valid, 1);
-    c.out.set_number("length", static_cast<uint32_t>(buffer.size()));
-    c.out.set_bytes("buffer", buffer);
-    return true;
 }
 
 bool get_power_information(DriverCall& c) {
@@ -61,7 +48,6 @@ bool bar0_read32(DriverCall& c) { return read_space(c, c.adapter.info.bar0); }
 
 const DriverMethodTable& info_driver_methods() {
     static const DriverMethodTable table = {
-        {"HLVN_FwCoredump.CoredumpVerGet", coredump_ver_get},
         {"HLVN_FwPowerOption.GetPowerInformation", get_power_information},
         {"HLVN_FwPowerOption.SetPowerInformation", set_power_information},
         {"HLVN_ExtendedStats.QueryPcieStats", query_pcie_stats},
@@ -77,11 +63,6 @@ bool read_info_properties(Adapter& adapter, const std::string& klass, SimObject&
     if (klass == "HLVN_DeviceTemperature") {
         instance.set_number("raw_output_length", static_cast<uint32_t>(s.temperature.size()));
         instance.set_bytes("raw_output", s.temperature);
-        return true;
-    }
-    if (klass == "HLVN_NVRAMPackage") {
-        if (!s.has_package_version) return false;
-        instance.set_text("Version", platform::ansi_to_wide(s.package_version));
         return true;
     }
     if (klass == "HLVN_ProvisionedState") {

@@ -1,5 +1,5 @@
-// The driver's device information classes: CoredumpVerGet, backup power, PCIe statistics, the register spaces,
-// and the property classes of temperatures, package version, provisioning and PHY speeds.
+// The driver's device information classes: backup power, PCIe statistics, the PCI configuration and BAR0
+// spaces, and the property classes of temperatures, provisioning and PHY speeds.
 #pragma once
 
 #include <string>

@@ -36,13 +36,7 @@ void bytes_from(const json& j, const char* name, std::vector<uint8_t>& out) {
 
 json info_to_json(const DeviceInfoState& s) {
     json j;
-    j["fw_version"] = to_hex(s.fw_version);
-    j["version_flags"] = s.version_flags;
-    j["fid_valid"] = s.fid_valid;
-    j["version_answer_length"] = s.version_answer_length;
     j["temperature"] = to_hex(s.temperature);
-    j["package_version"] = s.package_version;
-    j["has_package_version"] = s.has_package_version;
     j["state_valid"] = s.state_valid;
     j["slot_status"] = s.slot_status;
     j["backup_power"] = json::array();
@@ -57,13 +51,7 @@ json info_to_json(const DeviceInfoState& s) {
 
 void info_from_json(const json& j, DeviceInfoState& s) {
     if (!j.is_object()) return;
-    bytes_from(j, "fw_version", s.fw_version);
-    take_json_field(j, "version_flags", s.version_flags);
-    take_json_field(j, "fid_valid", s.fid_valid);
-    take_json_field(j, "version_answer_length", s.version_answer_length);
     bytes_from(j, "temperature", s.temperature);
-    take_json_field(j, "package_version", s.package_version);
-    take_json_field(j, "has_package_version", s.has_package_version);
     take_json_field(j, "state_valid", s.state_valid);
     take_json_field(j, "slot_status", s.slot_status);
     if (j.contains("backup_power"))

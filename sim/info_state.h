@@ -1,5 +1,5 @@
-// What the simulated driver answers about an adapter beyond its NVM: the firmware version answer, temperatures,
-// the NVM package version, provisioning, backup power, PHY speeds, PCIe counters and the register spaces.
+// What the simulated driver answers about an adapter beyond its NVM and firmware state: temperatures,
+// provisioning, backup power, PHY speeds, PCIe counters and the register spaces.
 #pragma once
 
 #include <cstdint>
@@ -12,17 +12,8 @@
 namespace sim {
 
 struct DeviceInfoState {
-    // CoredumpVerGet: bytes 12-15 the firmware version, the word at 24 the version flags (bit 15 secure boot,
-    // bit 0 secure firmware update), byte 175 the valid byte; the answer is `version_answer_length` bytes long.
-    std::vector<uint8_t> fw_version = {220, 1, 30, 0};
-    uint32_t version_flags = 0x8001;
-    uint8_t fid_valid = 1;
-    uint32_t version_answer_length = 176;
     // HLVN_DeviceTemperature.raw_output (bytes 8-10 temperatures, 11 flags, 12-14 offset forms).
     std::vector<uint8_t> temperature = {0, 0, 0, 0, 0, 0, 0, 0, 45, 52, 38, 0, 109, 116, 102, 0};
-    // HLVN_NVRAMPackage.Version; `has_package_version` false: the class has no instance.
-    std::string package_version;
-    bool has_package_version = true;
     uint8_t state_valid = 1, slot_status = 0x05;
     uint32_t backup_power[6] = {1, 2500, 30000, 1, 0, 120};
     uint32_t supported_speeds = 0x0370, supported_pam4_speeds = 0x0007;

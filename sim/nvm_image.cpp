@@ -54,6 +54,18 @@ nvm_dir_entry entry_from_json(const json& j) {
     e.checksum = j.at("checksum").get<uint32_t>();
     return e;
 }
+nvm_dir_entry make_entry(uint16_t type, uint16_t ordinal, uint16_t ext, uint16_t attr, uint32_t location,
+                         uint32_t room, uint32_t data_length) {
+    nvm_dir_entry e{};
+    e.type = type;
+    e.ordinal = ordinal;
+    e.ext = ext;
+    e.attr = attr;
+    e.location = location;
+    e.length = room;
+    e.data_length = data_length;
+    return e;
+}
 }  // namespace
 
 uint32_t nvm_crc32(const uint8_t* data, size_t n) {
@@ -160,34 +172,21 @@ void NvmImage::refresh_checksum(nvm_dir_entry& e) const {
     e.checksum = ~c;
 }
 
+uint32_t NvmImage::slot_for(uint16_t type, uint16_t ordinal, uint16_t ext) const {
+    const int32_t existing = find(type, ordinal, ext);
+    if (existing >= 0) return static_cast<uint32_t>(existing);
+    for (uint32_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].type == NVM_TYPE_UNUSED) return i;
+    return static_cast<uint32_t>(entries_.size());
+}
+
 uint16_t NvmImage::create(uint16_t type, uint16_t ordinal, uint16_t ext, uint16_t attr, uint32_t room,
                           uint32_t& index) {
-    uint32_t slot = static_cast<uint32_t>(entries_.size());
-    for (uint32_t i = 0; i < entries_.size(); ++i) {
-        const nvm_dir_entry& e = entries_[i];
-        if (e.type == type && e.ordinal == ordinal && e.ext == ext && type != NVM_TYPE_UNUSED) {
-            slot = i;
-            break;
-        }
-    }
-    if (slot == entries_.size()) {
-        for (uint32_t i = 0; i < entries_.size(); ++i) {
-            if (entries_[i].type == NVM_TYPE_UNUSED) {
-                slot = i;
-                break;
-            }
-        }
-    }
+    const uint32_t slot = slot_for(type, ordinal, ext);
     uint32_t location = 0;
     if (!allocate(room, slot, location)) return NVM_ERROR_NO_SPACE;
-    nvm_dir_entry e{};
-    e.type = type;
-    e.ordinal = ordinal;
-    e.ext = ext;
-    e.attr = attr;
-    e.location = location;
-    e.length = room;
-    e.data_length = 0;  // the writes that follow say how much data it holds
+    // The writes that follow say how much data it holds.
+    nvm_dir_entry e = make_entry(type, ordinal, ext, attr, location, room, 0);
     // The room is erased before the entry names it; erased flash reads as 0xFF.
     const std::vector<uint8_t> erased(std::min<size_t>(COPY_CHUNK, room), 0xFF);
     for (uint32_t done = 0; done < room;) {
@@ -232,6 +231,48 @@ uint16_t NvmImage::read(uint32_t index, uint32_t offset, uint32_t length, std::v
     return 0;
 }
 
+int32_t NvmImage::find(uint16_t type, uint16_t ordinal, uint16_t ext) const {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const nvm_dir_entry& e = entries_[i];
+        if (e.type == type && e.ordinal == ordinal && e.ext == ext && type != NVM_TYPE_UNUSED)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+uint16_t NvmImage::put_item(uint16_t type, uint16_t ordinal, uint16_t ext, uint16_t attr, uint32_t room,
+                            const std::vector<uint8_t>& data, size_t cut) {
+    room = std::max<uint32_t>(room, static_cast<uint32_t>(data.size()));
+    uint32_t location = 0;
+    if (!allocate(room, UINT32_MAX, location)) return NVM_ERROR_NO_SPACE;
+    std::vector<uint8_t> content(data);
+    content.resize(room, 0);  // the rest of the room is erased
+    if (cut < data.size()) {
+        write_at(location, content.data(), cut);
+        return 0;
+    }
+    if (!write_at(location, content.data(), content.size())) return NVM_ERROR_NO_SPACE;
+    const uint32_t slot = slot_for(type, ordinal, ext);
+    if (slot == entries_.size()) entries_.push_back(nvm_dir_entry{});
+    nvm_dir_entry& e = entries_[slot];
+    e = make_entry(type, ordinal, ext, attr, location, room, static_cast<uint32_t>(data.size()));
+    refresh_checksum(e);
+    return save_directory() ? 0 : NVM_ERROR_NO_SPACE;
+}
+
+uint16_t NvmImage::remove(uint32_t index) {
+    if (index >= entries_.size()) return NVM_ERROR_BAD_INDEX;
+    entries_[index] = nvm_dir_entry{};
+    return save_directory() ? 0 : NVM_ERROR_NO_SPACE;
+}
+
+std::vector<uint8_t> NvmImage::data_of(uint32_t index) const {
+    std::vector<uint8_t> out;
+    if (index >= entries_.size()) return out;
+    read(index, 0, entries_[index].data_length, out);
+    return out;
+}
+
 std::vector<uint8_t> NvmImage::directory_bytes(uint32_t entry_length) const {
     const uint32_t stride = std::max<uint32_t>(entry_length, NVM_DIR_ENTRY_SIZE);
     std::vector<uint8_t> out(entries_.size() * stride, 0);
@@ -244,6 +285,12 @@ std::vector<uint8_t> NvmImage::directory_bytes(uint32_t entry_length) const {
         return cut;
     }
     return out;
+}
+
+NvmImage open_adapter_nvm(const std::string& machine_dir, const Adapter& adapter) {
+    NvmImage image(machine_dir, adapter);
+    if (!image.load()) image.format();
+    return image;
 }
 
 bool seed_nvm(const std::string& machine_dir, const Adapter& adapter, std::string& error) {

@@ -3,6 +3,8 @@
 #include "sim/driver_call.h"
 #include "sim/info_driver.h"
 #include "sim/process_state.h"
+#include "sim/reset_machine.h"
+#include "platform/text_codec.h"
 
 namespace sim {
 
@@ -27,6 +29,9 @@ DriverMethodTable build_table() {
     };
     for (const auto& m : nvm_driver_methods()) table.insert(m);
     for (const auto& m : firmware_driver_methods()) table.insert(m);
+    for (const auto& m : reset_driver_methods()) table.insert(m);
+    for (const auto& m : fmsg_driver_methods()) table.insert(m);
+    for (const auto& m : live_patch_driver_methods()) table.insert(m);
     for (const auto& m : info_driver_methods()) table.insert(m);
     return table;
 }
@@ -58,11 +63,20 @@ bool read_driver_properties(Function& function, const std::string& klass, SimObj
         instance.set_bool_raw("secure_mode_enabled", adapter->secure_mode_enabled);
         return true;
     }
+    if (klass == "HLVN_PhyConfig") {
+        instance.set_number("SupportedSpeeds", adapter->firmware.supported_speeds);
+        instance.set_number("SupportedPam4Speeds", adapter->firmware.supported_pam4_speeds);
+        return true;
+    }
     if (klass == "HLVN_FwResetState") {
         const FirmwareState& fw = adapter->firmware;
-        instance.set_number("fw_reset_cnt", fw.reset_count);
+        instance.set_number("fw_reset_cnt", reset_counter_now(*adapter));
         instance.set_number("normal_func_wait_period", fw.normal_func_wait_period);
         instance.set_number("max_bailout_time_after_reset", fw.max_bailout_time_after_reset);
+        return true;
+    }
+    if (klass == "HLVN_NVRAMPackage") {
+        instance.set_text("Version", platform::ansi_to_wide(adapter->firmware.active_package_version));
         return true;
     }
     bool known = false;

@@ -2,6 +2,7 @@
 // versions, temperatures and PCIe counters, the device list and the device information page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -170,7 +171,7 @@ TEST_F(DeviceCommandsCli, VerifyNamesTheCorruptItem) {
 }
 
 TEST_F(DeviceCommandsCli, PackageVersionsOfEachAdapter) {
-    builder.machine().adapters[0].info.package_version = "225.0.7.0";
+    builder.machine().adapters[0].firmware.active_package_version = "225.0.7.0";
     write();
     const RunResult r = run({"pkgver"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -231,9 +232,10 @@ TEST_F(DeviceCommandsCli, DeviceInformationPage) {
     builder.set_option(a0, 1200, 0, {0, 0, 0, 0}, {0x03, 0x02, 0x01});
     builder.set_option(a0, 1199, 0, {0, 0, 0, 0}, {0x0A, 0x00, 0x00, 0x00});
     sim::Adapter& adapter = builder.machine().adapters[0];
-    adapter.info.fw_version = {218, 1, 30, 0};
-    adapter.info.version_flags = 0x0001;
-    adapter.info.package_version = "225.0.7.0";
+    const uint8_t version[4] = {218, 1, 30, 0};
+    std::copy(version, version + 4, adapter.firmware.fw_version);
+    adapter.firmware.version_flags = 0x0001;
+    adapter.firmware.active_package_version = "225.0.7.0";
     adapter.firmware.health_status = 0x82;
     adapter.firmware.reset_count = 3;
     write();

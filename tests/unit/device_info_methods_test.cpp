@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,8 +25,10 @@ protected:
 };
 
 TEST_F(InfoMethods, VersionAnswerGivesTextFlagsAndValidByte) {
-    info().fw_version = {218, 1, 30, 0};
-    info().version_flags = 0x8000;
+    sim::FirmwareState& fw = builder.machine().adapters[0].firmware;
+    const uint8_t version[4] = {218, 1, 30, 0};
+    std::copy(version, version + 4, fw.fw_version);
+    fw.version_flags = 0x8000;
     start();
     char text[32] = "x";
     ASSERT_EQ(qrel_nvm_get_fw_version_str(adapter(), text), 0);
@@ -41,13 +44,14 @@ TEST_F(InfoMethods, VersionAnswerGivesTextFlagsAndValidByte) {
 TEST_F(InfoMethods, ShortVersionAnswerIsNeverReadBeyond) {
     // 16 bytes hold the version but not the flags at 24 nor the valid byte at 175.
     const struct {
-        uint32_t length;
+        size_t length;
         int32_t version, flags, fid;
     } cases[] = {{16, 0, HVCRETVAL_INVALID_DATA_LENGTH, HVCRETVAL_INVALID_DATA_LENGTH},
                  {28, 0, 0, HVCRETVAL_INVALID_DATA_LENGTH},
                  {15, HVCRETVAL_INVALID_DATA_LENGTH, HVCRETVAL_INVALID_DATA_LENGTH, HVCRETVAL_INVALID_DATA_LENGTH}};
     for (const auto& c : cases) {
-        info().version_answer_length = c.length;
+        builder.machine().faults.clear();
+        builder.add_fault("wmi.answer", "HLVN_FwCoredump.CoredumpVerGet.buffer").data = std::vector<uint8_t>(c.length, 1);
         start();
         char text[32] = "";
         uint8_t a = 0, b = 0;
@@ -94,7 +98,7 @@ TEST_F(InfoMethods, PropertyClassesAnswerFromTheAdapter) {
     info().slot_status = 0x05;
     info().supported_speeds = 0x12345678;
     info().supported_pam4_speeds = 0x00010007;
-    info().package_version = "225.1.120.0 \xc3\xa9";
+    builder.machine().adapters[0].firmware.active_package_version = "225.1.120.0 \xc3\xa9";
     start();
     uint8_t record[PROVISIONED_STATE_SIZE];
     std::memset(record, 0xAA, sizeof record);
@@ -114,11 +118,11 @@ TEST_F(InfoMethods, PropertyClassesAnswerFromTheAdapter) {
 }
 
 TEST_F(InfoMethods, PackageVersionFailures) {
-    info().package_version = "";
+    builder.machine().adapters[0].firmware.active_package_version = "";
     start();
     char text[256] = "";
     EXPECT_EQ(qrel_nvm_get_pkg_version(adapter(), text, sizeof text), HVCRETVAL_FAILURE);
-    info().has_package_version = false;
+    builder.add_fault("wmi.property", "HLVN_NVRAMPackage");
     start();
     EXPECT_EQ(qrel_nvm_get_pkg_version(adapter(), text, sizeof text), FAILED);
 }

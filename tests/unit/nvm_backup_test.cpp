@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -91,7 +92,7 @@ protected:
 TEST_F(Backup, FullBackupHoldsThePrimaryItemsWithTheirData) {
     add_adapter();
     nvm_items();
-    builder.machine().adapters[0].info.package_version = "225.0.7.0";
+    builder.machine().adapters[0].firmware.active_package_version = "225.0.7.0";
     ASSERT_EQ(discover(), 0);
     std::string out;
     ASSERT_EQ(backup({}, &out), 0);
