@@ -28,6 +28,10 @@ using DriverMethodTable = std::map<std::string, DriverMethod>;  // by "Class.Met
 
 // HLVN_NVRAMAccess directory and item methods, FlushNvm.
 const DriverMethodTable& nvm_driver_methods();
+// ResetFw and the version query (CoredumpVerGet), which follow the reset state machine.
+const DriverMethodTable& reset_driver_methods();
+// FmsgPt: the firmware requests.
+const DriverMethodTable& fmsg_driver_methods();
 // Options, firmware status, reset, health, image sync, factory defaults, the clock, install, FuncQCfg.
 const DriverMethodTable& firmware_driver_methods();
 

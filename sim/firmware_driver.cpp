@@ -1,6 +1,9 @@
 // The driver's option, firmware status, reset, health, image-sync, factory-default, clock, install and function
 // configuration methods, answered from the adapter's option store and firmware state.
+#include "sim/boot_images.h"
 #include "sim/driver_call.h"
+#include "sim/install_engine.h"
+#include "sim/reset_machine.h"
 #include "sim/option_store.h"
 #include "sim/wmi_driver.h"
 
@@ -51,24 +54,18 @@ bool query_fw_status(DriverCall& c) {
     return true;
 }
 
-bool reset_fw(DriverCall& c) {
-    if (c.in->number("processor_type") != 6 || c.in->number("reset_type") != 1)
-        return c.fail(DRIVER_ERROR_INVALID_PARAMETER);
-    FirmwareState& fw = c.adapter.firmware;
-    fw.last_reset_flag = c.in->number("reset_flag");
-    if (++fw.reset_count == 0) fw.reset_count = 1;  // the counter never reads 0 after a reset
-    if (fw.pending_reset_type == 1) fw.pending_reset_type = 0;  // a device reset is what was pending
-    persist_description();
-    return true;
-}
-
+// The stored health bits, and the mismatch bits of boot images whose two copies differ.
 bool get_fw_health_status(DriverCall& c) {
-    c.out.set_number("FwHealthStatus", c.adapter.firmware.health_status);
+    const NvmImage nvm = open_adapter_nvm(current_machine_dir(), c.adapter);
+    c.out.set_number("FwHealthStatus", c.adapter.firmware.health_status | boot_image_mismatch_bits(nvm));
     return true;
 }
 
 bool sync_fw_images(DriverCall& c) {
     FirmwareState& fw = c.adapter.firmware;
+    NvmImage nvm = open_adapter_nvm(current_machine_dir(), c.adapter);
+    const uint16_t code = sync_boot_images(nvm);
+    if (code != 0) return c.fail(code);
     fw.health_status &= ~HEALTH_IMAGE_MISMATCH_BITS;
     persist_description();
     c.out.set_number("sync_status", fw.sync_status);
@@ -97,9 +94,10 @@ bool set_fw_time(DriverCall& c) {
     return true;
 }
 
-// Answers the configured outcome; the staged package itself is not applied here.
+// Installs the staged package and answers the outcome.
 bool install_update(DriverCall& c) {
-    const InstallOutcome& o = c.adapter.firmware.install;
+    if (!firmware_answers(c.adapter, c.function)) return c.fail(DRIVER_ERROR_BUSY);
+    const InstallOutcome o = install_staged_package(c.adapter, c.function);
     c.out.set_number("result", o.result);
     c.out.set_number("problem_item", o.problem_item);
     c.out.set_number("reset_required", o.reset_required);
@@ -121,7 +119,6 @@ const DriverMethodTable& firmware_driver_methods() {
         {"HLVN_NVRAMAccess.GetNvmOpt", get_nvm_opt},
         {"HLVN_NVRAMAccess.SetNvmOpt", set_nvm_opt},
         {"HLVN_NVRAMAccess.QueryFwStatus", query_fw_status},
-        {"HLVN_NVRAMAccess.ResetFw", reset_fw},
         {"HLVN_NVRAMAccess.GetFwHealthStatus", get_fw_health_status},
         {"HLVN_NVRAMAccess.SyncFwImages", sync_fw_images},
         {"HLVN_NVRAMAccess.FactoryDefaults", factory_defaults},

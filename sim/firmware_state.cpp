@@ -4,6 +4,15 @@ using nlohmann::json;
 
 namespace sim {
 
+namespace {
+// Up to `n` small numbers of an array member.
+void take_json_array(const json& j, const char* name, uint8_t* out, size_t n) {
+    const auto it = j.find(name);
+    if (it == j.end() || !it->is_array()) return;
+    for (size_t i = 0; i < n && i < it->size(); ++i) out[i] = (*it)[i].get<uint8_t>();
+}
+}  // namespace
+
 json firmware_to_json(const FirmwareState& s) {
     json j = {{"pending_reset_type", s.pending_reset_type},
               {"health_status", s.health_status},
@@ -19,6 +28,20 @@ json firmware_to_json(const FirmwareState& s) {
                 {"reset_required", s.install.reset_required},
                 {"installed_items_0", s.install.installed_items_0},
                 {"installed_items_1", s.install.installed_items_1}}}};
+    j["active_package_version"] = s.active_package_version;
+    j["pending_package_version"] = s.pending_package_version;
+    j["pending_activation"] = s.pending_activation;
+    j["install_reset_type"] = s.install_reset_type;
+    j["fw_version"] = {s.fw_version[0], s.fw_version[1], s.fw_version[2], s.fw_version[3]};
+    j["version_flags"] = s.version_flags;
+    j["reset_down_ms"] = s.reset_down_ms;
+    j["vf_return_ms"] = s.vf_return_ms;
+    j["capability_flags"] = s.capability_flags;
+    j["capability_ext_flags"] = s.capability_ext_flags;
+    j["config_flags"] = s.config_flags;
+    j["error_recovery_address"] = s.error_recovery_address;
+    j["crash_dump_time"] = s.crash_dump_time;
+    j["live_patch"] = {s.live_patch[0], s.live_patch[1], s.live_patch[2]};
     if (s.time.set)
         j["time"] = {{"time_zone", s.time.time_zone}, {"year", s.time.year},     {"month", s.time.month},
                      {"day", s.time.day},             {"hour", s.time.hour},     {"minute", s.time.minute},
@@ -35,6 +58,20 @@ void firmware_from_json(const json& j, FirmwareState& s) {
     take_json_field(j, "max_bailout_time_after_reset", s.max_bailout_time_after_reset);
     take_json_field(j, "flush_count", s.flush_count);
     take_json_field(j, "last_reset_flag", s.last_reset_flag);
+    take_json_field(j, "active_package_version", s.active_package_version);
+    take_json_field(j, "pending_package_version", s.pending_package_version);
+    take_json_field(j, "pending_activation", s.pending_activation);
+    take_json_field(j, "install_reset_type", s.install_reset_type);
+    take_json_array(j, "fw_version", s.fw_version, 4);
+    take_json_field(j, "version_flags", s.version_flags);
+    take_json_field(j, "reset_down_ms", s.reset_down_ms);
+    take_json_field(j, "vf_return_ms", s.vf_return_ms);
+    take_json_field(j, "capability_flags", s.capability_flags);
+    take_json_field(j, "capability_ext_flags", s.capability_ext_flags);
+    take_json_field(j, "config_flags", s.config_flags);
+    take_json_field(j, "error_recovery_address", s.error_recovery_address);
+    take_json_field(j, "crash_dump_time", s.crash_dump_time);
+    take_json_array(j, "live_patch", s.live_patch, 3);
     if (j.contains("install")) {
         const json& i = j["install"];
         take_json_field(i, "result", s.install.result);
@@ -55,6 +92,15 @@ void firmware_from_json(const json& j, FirmwareState& s) {
         take_json_field(t, "second", s.time.second);
         take_json_field(t, "millisecond", s.time.millisecond);
     }
+}
+
+json function_firmware_to_json(const FunctionFirmware& s) {
+    return {{"registered_vfs", s.registered_vfs}, {"ver_get_delay_ms", s.ver_get_delay_ms}};
+}
+
+void function_firmware_from_json(const json& j, FunctionFirmware& s) {
+    take_json_field(j, "registered_vfs", s.registered_vfs);
+    take_json_field(j, "ver_get_delay_ms", s.ver_get_delay_ms);
 }
 
 }  // namespace sim

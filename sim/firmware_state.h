@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -32,8 +33,35 @@ struct FirmwareState {
     uint32_t max_bailout_time_after_reset = 600;  // units of 100 ms
     uint32_t flush_count = 0;  // FlushNvm calls
     uint32_t last_reset_flag = 0;
-    InstallOutcome install;
+    InstallOutcome install;  // what the last InstallUpdate answered
     FirmwareTime time;
+
+    // Package versions: the one running (HLVN_NVRAMPackage.Version) and the one an install left for a reset or a
+    // reboot to activate, with the reset type that activates it (1 device reset, 2 reboot, 3 cold boot).
+    std::string active_package_version;
+    std::string pending_package_version;
+    uint8_t pending_activation = 0;
+    uint8_t install_reset_type = 0;  // forces the reset type an install needs (0: chosen from the items written)
+    uint8_t fw_version[4] = {0, 0, 0, 0};  // CoredumpVerGet bytes 12-15, follows the active package version
+    uint32_t version_flags = 0;            // CoredumpVerGet u32 at 24 (bit 15 secure boot, bit 0 secure update)
+
+    // The hot reset: milliseconds the firmware stays down, and after that until the virtual functions return.
+    uint32_t reset_down_ms = 2000;
+    uint32_t vf_return_ms = 1000;
+
+    // Firmware request answers.
+    uint32_t capability_flags = 1u << 22;  // 0x0015 u32 at 12 (bit 22 live firmware update)
+    uint32_t capability_ext_flags = 0;     // 0x0015 u32 at 80 (bit 3 ask 0x0016, bit 10 live patch)
+    uint16_t config_flags = 1u << 9;       // 0x0016 u16 at 14 (bit 5 multi-host, bit 9 live firmware update)
+    uint32_t error_recovery_address = 0;   // 0x000C u32 at 200
+    uint32_t crash_dump_time = 0;          // 0xFF1D u32 at 16
+    uint8_t live_patch[3] = {0, 0, 0};     // 0x00BE byte 72 per target (bit 0 in NVM, bit 1 active)
+};
+
+// The firmware facts of one PCI function.
+struct FunctionFirmware {
+    uint16_t registered_vfs = 0;    // 0x0016 u16 at 74
+    uint32_t ver_get_delay_ms = 0;  // after a hot reset, how much later than the firmware this function answers
 };
 
 // Health bits that say a redundant image differs from its primary.
@@ -48,5 +76,7 @@ void take_json_field(const nlohmann::json& j, const char* name, T& out) {
 
 nlohmann::json firmware_to_json(const FirmwareState& state);
 void firmware_from_json(const nlohmann::json& j, FirmwareState& state);
+nlohmann::json function_firmware_to_json(const FunctionFirmware& state);
+void function_firmware_from_json(const nlohmann::json& j, FunctionFirmware& state);
 
 }  // namespace sim

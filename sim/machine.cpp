@@ -117,6 +117,7 @@ json machine_to_json(const Machine& m) {
         jf["net_cfg_id"] = f.net_cfg_id;
         jf["driver_loaded"] = f.driver_loaded;
         jf["func_qcfg"] = to_hex(f.func_qcfg);
+        jf["firmware"] = function_firmware_to_json(f.firmware);
         const NdisFacts& n = f.ndis;
         jf["ndis"] = {{"current_mac", mac_json(n.current_mac)},
                       {"permanent_mac", mac_json(n.permanent_mac)},
@@ -201,6 +202,7 @@ bool machine_from_json(const json& j, Machine& m, std::string& error) {
             if (jf.contains("properties")) f.properties = jf["properties"];
             take(jf, "net_cfg_id", f.net_cfg_id);
             take(jf, "driver_loaded", f.driver_loaded);
+            if (jf.contains("firmware")) function_firmware_from_json(jf["firmware"], f.firmware);
             if (!hex_field(jf, "func_qcfg", f.func_qcfg)) {
                 error = "func_qcfg is not hexadecimal";
                 return false;

@@ -65,7 +65,7 @@ struct Function {
     bool driver_loaded = true;  // false: the device object does not open
     NdisFacts ndis;
     std::vector<uint8_t> func_qcfg;  // the FuncQCfg answer of the function
-
+    FunctionFirmware firmware;      // what the firmware answers for this function
 
     // Friendly name when not empty, else the description: the WMI instance name.
     std::string adapter_name() const;

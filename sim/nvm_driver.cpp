@@ -10,11 +10,7 @@ namespace sim {
 namespace {
 
 // The adapter's NVM as it stands; a missing directory is an empty NVM.
-NvmImage open_nvm(const Adapter& adapter) {
-    NvmImage image(current_machine_dir(), adapter);
-    if (!image.load()) image.format();
-    return image;
-}
+NvmImage open_nvm(const Adapter& adapter) { return open_adapter_nvm(current_machine_dir(), adapter); }
 
 bool get_directory_info(DriverCall& c) {
     const NvmImage nvm = open_nvm(c.adapter);

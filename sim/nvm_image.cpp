@@ -232,6 +232,62 @@ uint16_t NvmImage::read(uint32_t index, uint32_t offset, uint32_t length, std::v
     return 0;
 }
 
+int32_t NvmImage::find(uint16_t type, uint16_t ordinal, uint16_t ext) const {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const nvm_dir_entry& e = entries_[i];
+        if (e.type == type && e.ordinal == ordinal && e.ext == ext && type != NVM_TYPE_UNUSED)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+uint16_t NvmImage::put_item(uint16_t type, uint16_t ordinal, uint16_t ext, uint16_t attr, uint32_t room,
+                            const std::vector<uint8_t>& data, size_t cut) {
+    room = std::max<uint32_t>(room, static_cast<uint32_t>(data.size()));
+    uint32_t location = 0;
+    if (!allocate(room, UINT32_MAX, location)) return NVM_ERROR_NO_SPACE;
+    std::vector<uint8_t> content(data);
+    content.resize(room, 0);  // the rest of the room is erased
+    if (cut < data.size()) {
+        write_at(location, content.data(), cut);
+        return 0;
+    }
+    if (!write_at(location, content.data(), content.size())) return NVM_ERROR_NO_SPACE;
+    int32_t slot = find(type, ordinal, ext);
+    if (slot < 0) {
+        for (size_t i = 0; i < entries_.size() && slot < 0; ++i)
+            if (entries_[i].type == NVM_TYPE_UNUSED) slot = static_cast<int32_t>(i);
+    }
+    if (slot < 0) {
+        slot = static_cast<int32_t>(entries_.size());
+        entries_.push_back(nvm_dir_entry{});
+    }
+    nvm_dir_entry& e = entries_[static_cast<size_t>(slot)];
+    e = nvm_dir_entry{};
+    e.type = type;
+    e.ordinal = ordinal;
+    e.ext = ext;
+    e.attr = attr;
+    e.location = location;
+    e.length = room;
+    e.data_length = static_cast<uint32_t>(data.size());
+    refresh_checksum(e);
+    return save_directory() ? 0 : NVM_ERROR_NO_SPACE;
+}
+
+uint16_t NvmImage::remove(uint32_t index) {
+    if (index >= entries_.size()) return NVM_ERROR_BAD_INDEX;
+    entries_[index] = nvm_dir_entry{};
+    return save_directory() ? 0 : NVM_ERROR_NO_SPACE;
+}
+
+std::vector<uint8_t> NvmImage::data_of(uint32_t index) const {
+    std::vector<uint8_t> out;
+    if (index >= entries_.size()) return out;
+    read(index, 0, entries_[index].data_length, out);
+    return out;
+}
+
 std::vector<uint8_t> NvmImage::directory_bytes(uint32_t entry_length) const {
     const uint32_t stride = std::max<uint32_t>(entry_length, NVM_DIR_ENTRY_SIZE);
     std::vector<uint8_t> out(entries_.size() * stride, 0);
@@ -244,6 +300,12 @@ std::vector<uint8_t> NvmImage::directory_bytes(uint32_t entry_length) const {
         return cut;
     }
     return out;
+}
+
+NvmImage open_adapter_nvm(const std::string& machine_dir, const Adapter& adapter) {
+    NvmImage image(machine_dir, adapter);
+    if (!image.load()) image.format();
+    return image;
 }
 
 bool seed_nvm(const std::string& machine_dir, const Adapter& adapter, std::string& error) {

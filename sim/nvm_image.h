@@ -3,6 +3,7 @@
 // whenever it changes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -51,6 +52,18 @@ public:
     void write_cut(uint32_t index, uint32_t offset, const std::vector<uint8_t>& data, size_t count);
     // Reads up to `length` bytes from `offset`, bounded by the item's room.
     uint16_t read(uint32_t index, uint32_t offset, uint32_t length, std::vector<uint8_t>& out) const;
+    // The index of the item of that type, ordinal and extension, or -1.
+    int32_t find(uint16_t type, uint16_t ordinal, uint16_t ext) const;
+    // The firmware's own write of a whole item: the data go to a fresh room that overlaps no item (the old copy
+    // included), and only then does the directory name it, so that a power loss in between leaves the old item
+    // as it was. An existing identity keeps its index, a new one takes a free entry. With `cut` below the data's
+    // size only that many bytes are written and the directory is left alone (what a power loss leaves).
+    uint16_t put_item(uint16_t type, uint16_t ordinal, uint16_t ext, uint16_t attr, uint32_t room,
+                      const std::vector<uint8_t>& data, size_t cut = SIZE_MAX);
+    // Deletes the entry: it becomes unused (type 0) and its room free.
+    uint16_t remove(uint32_t index);
+    // The item's data (data length bytes).
+    std::vector<uint8_t> data_of(uint32_t index) const;
     // The directory as the driver hands it out: `entry_length` bytes per entry, the first 24 the entry.
     std::vector<uint8_t> directory_bytes(uint32_t entry_length) const;
 
@@ -65,6 +78,9 @@ private:
     uint32_t size_;
     std::vector<nvm_dir_entry> entries_;
 };
+
+// The adapter's NVM in the machine folder as it stands; a missing directory is an empty NVM.
+NvmImage open_adapter_nvm(const std::string& machine_dir, const Adapter& adapter);
 
 // Fills a new machine's NVM from the adapter's seed items.
 bool seed_nvm(const std::string& machine_dir, const Adapter& adapter, std::string& error);

@@ -21,6 +21,15 @@ struct JournalEntry {
     std::vector<std::pair<std::string, platform::wmi::Variant>> in;  // in-parameters that were put
 };
 
+// A hot reset of one adapter as this process saw it start: when the firmware answers again, what the counter
+// read before, and which functions (by id) never answer again or never get their virtual functions back.
+struct ResetTimeline {
+    uint64_t up_at_ms = 0;
+    uint32_t counter_before = 0;
+    std::vector<std::string> lost_functions;
+    std::vector<std::string> lost_vfs;
+};
+
 struct ProcessState {
     std::map<std::string, uint16_t> last_error;  // per function id: the driver's last error
     int com_init_count = 0;                      // CoInitializeEx calls not yet balanced (one thread)
@@ -28,6 +37,7 @@ struct ProcessState {
     int live_objects = 0;                        // COM objects not yet released
     uint64_t virtual_ms = 0;                     // virtual milliseconds since process start
     std::vector<JournalEntry> journal;
+    std::map<std::string, ResetTimeline> resets;  // per adapter id: the hot reset in progress or done
 };
 
 ProcessState& process_state();

@@ -2,6 +2,8 @@
 
 #include "sim/driver_call.h"
 #include "sim/process_state.h"
+#include "sim/reset_machine.h"
+#include "platform/text_codec.h"
 
 namespace sim {
 
@@ -26,6 +28,8 @@ DriverMethodTable build_table() {
     };
     for (const auto& m : nvm_driver_methods()) table.insert(m);
     for (const auto& m : firmware_driver_methods()) table.insert(m);
+    for (const auto& m : reset_driver_methods()) table.insert(m);
+    for (const auto& m : fmsg_driver_methods()) table.insert(m);
     return table;
 }
 
@@ -58,9 +62,13 @@ bool read_driver_properties(Function& function, const std::string& klass, SimObj
     }
     if (klass == "HLVN_FwResetState") {
         const FirmwareState& fw = adapter->firmware;
-        instance.set_number("fw_reset_cnt", fw.reset_count);
+        instance.set_number("fw_reset_cnt", reset_counter_now(*adapter));
         instance.set_number("normal_func_wait_period", fw.normal_func_wait_period);
         instance.set_number("max_bailout_time_after_reset", fw.max_bailout_time_after_reset);
+        return true;
+    }
+    if (klass == "HLVN_NVRAMPackage") {
+        instance.set_text("Version", platform::ansi_to_wide(adapter->firmware.active_package_version));
         return true;
     }
     return false;

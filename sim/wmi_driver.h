@@ -13,6 +13,7 @@ namespace sim {
 constexpr uint16_t DRIVER_ERROR_NOT_FOUND = 2;
 constexpr uint16_t DRIVER_ERROR_NOT_SUPPORTED = 50;
 constexpr uint16_t DRIVER_ERROR_INVALID_PARAMETER = 87;
+constexpr uint16_t DRIVER_ERROR_BUSY = 16;  // the firmware does not answer (it is resetting)
 
 // Runs a method for a function: true with the out-parameters set, or false with the driver's error code.
 bool run_driver_method(Function& function, const std::string& klass, const std::string& method, const SimObject* in,

@@ -71,6 +71,7 @@ TEST_F(Firmware, ResetHealthAndSyncAnswerFromTheFirmwareState) {
     EXPECT_EQ(exec_param("ResetFw", "processor_type"), 6u);
     EXPECT_EQ(exec_param("ResetFw", "reset_type"), 1u);
     EXPECT_EQ(exec_param("ResetFw", "reset_flag"), 1u);
+    state().virtual_ms += adapter().firmware.reset_down_ms;  // the counter advances once the firmware is back
     uint32_t count = 0;
     EXPECT_EQ(qrel_nvm_get_fw_reset_count(name.c_str(), 0, 0, 0, 0, count), 0);
     EXPECT_EQ(count, 1u);

@@ -18,13 +18,19 @@ protected:
         builder.machine().clock.epoch = 1767225600 + 86400 * 45 + 3600 * 13 + 60 * 7 + 9;  // 2026-02-15 13:07:09 UTC
     }
     sim::Adapter& adapter() { return *builder.machine().find_adapter(aid); }
+    // InstallUpdate's out-parameter answers `value` whatever the firmware made of the staged bytes.
+    void answer(const std::string& param, uint32_t value) {
+        sim::FaultRule& rule = builder.add_fault("wmi.answer", "HLVN_NVRAMAccess.InstallUpdate." + param);
+        rule.has_value = true;
+        rule.value = value;
+    }
     std::string aid, name;
     std::vector<uint8_t> image = std::vector<uint8_t>(70000, 0x5A);
 };
 
 TEST_F(Install, StagesSetsTheClockFromUtcAndAnswersTheFirmwaresOutcome) {
-    adapter().firmware.install.result = 2;
-    adapter().firmware.install.problem_item = 4;
+    answer("result", 2);
+    answer("problem_item", 4);
     start();
     int32_t problem = -1, reset = 7;
     EXPECT_EQ(qrel_nvm_install_update(name.c_str(), image.data(), 70000, &problem, &reset, 3), 2);
@@ -50,7 +56,8 @@ TEST_F(Install, StagesSetsTheClockFromUtcAndAnswersTheFirmwaresOutcome) {
 }
 
 TEST_F(Install, ResetRequiredSetsTheFlagAndAnExistingAreaIsReused) {
-    adapter().firmware.install.reset_required = 5;
+    answer("result", 0);
+    answer("reset_required", 5);
     builder.add_nvm_item(aid, NVM_TYPE_UPDATE, 0, 0, 1, {}, 0x20000);
     start();
     int32_t reset = 0;

@@ -1,0 +1,30 @@
+// The firmware's install engine behind InstallUpdate: it reads the package staged in the update item (type 2),
+// checks it with the package reader and verifier, writes its items by their install directives, appends the
+// install-log line, and leaves the package version pending until a reset or reboot activates it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "sim/machine.h"
+
+namespace sim {
+
+// Results InstallUpdate answers besides 0 (fault rules can force any other).
+constexpr uint8_t INSTALL_BAD_PACKAGE = 1;  // nothing staged, or the staged package fails its checks
+constexpr uint8_t INSTALL_NO_SPACE = 2;     // an item found no room in the NVM
+constexpr uint8_t INSTALL_NO_ITEM = 0xFF;   // problem item when no item is at fault
+
+// Installs the staged package on the adapter; the outcome is also kept in the adapter's firmware state.
+InstallOutcome install_staged_package(Adapter& adapter, const Function& caller);
+
+// The length of the package at the start of `staged` (which may hold stale bytes after it): the end of its
+// manifest or of its last item's data, whichever is later, rounded up to 4, plus the trailer. 0 when the bytes
+// do not start with a package that fits.
+size_t staged_package_length(const uint8_t* staged, size_t size);
+
+// The reset that activates a newly written item of `type`: 3 cold boot (PCIe microcode, secondary boot
+// loader), 1 device reset (other firmware images), 0 none of its own (configuration and data).
+uint8_t activation_of_item(uint16_t type);
+
+}  // namespace sim

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/unit/sim_test_util.h"
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+
+bytes request(uint16_t type, size_t length = 24) {
+    bytes r(length, 0);
+    r[0] = uint8_t(type);
+    r[1] = uint8_t(type >> 8);
+    r[2] = r[3] = r[6] = r[7] = 0xFF;
+    r[16] = r[17] = 0xFF;
+    return r;
+}
+
+uint32_t le(const bytes& b, size_t at, int width) {
+    uint32_t v = 0;
+    for (int i = width - 1; i >= 0; --i) v = (v << 8) | b.at(at + size_t(i));
+    return v;
+}
+
+class SimFmsg : public SimMachineTest {
+protected:
+    void SetUp() override {
+        builder.add_adapter_with_functions(sim::AdapterSetup(), 2);
+        sim::FirmwareState& fw = builder.machine().adapters[0].firmware;
+        fw.capability_flags = (1u << 22) | (1u << 2);
+        fw.capability_ext_flags = 0x408;
+        fw.config_flags = (1u << 5) | (1u << 9);
+        fw.error_recovery_address = 0x00123401;
+        fw.crash_dump_time = 1767000000;
+        fw.live_patch[1] = 0x01;
+        fw.live_patch[2] = 0x03;
+        builder.machine().functions[1].firmware.registered_vfs = 6;
+    }
+    DriverAnswer send(const bytes& req, const std::string& fid = "a0.f1") {
+        return driver_call(fid, "HLVN_HwDeviceAccess", "FmsgPt", {{"msg_length", uint32_t(req.size())}},
+                           {{"hw_msg", req}});
+    }
+};
+
+TEST_F(SimFmsg, EachRequestAnswersItsLengthAndFields) {
+    start();
+    const struct {
+        uint16_t type;
+        uint32_t length;
+        size_t at;
+        int width;
+        uint32_t value;
+    } cases[] = {
+        {0x000C, 208, 200, 4, 0x00123401},
+        {0x0015, 96, 10, 2, 1},  // the port of the second function
+        {0x0015, 96, 12, 4, (1u << 22) | (1u << 2)},
+        {0x0015, 96, 80, 4, 0x408},
+        {0x0016, 112, 14, 2, 0x220},
+        {0x0016, 112, 74, 2, 6},
+        {0x0027, 104, 16, 2, 0xFFFF},
+        {0x01AB, 16, 2, 2, 0x01AB},
+        {0x01AC, 16, 2, 2, 0x01AC},
+        {0xFF1D, 64, 16, 4, 1767000000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        const DriverAnswer a = send(request(c.type));
+        ASSERT_TRUE(a.ok);
+        EXPECT_EQ(a.number("msg_length"), c.length);
+        const bytes r = a.bytes("hw_msg");
+        ASSERT_EQ(r.size(), c.length);
+        EXPECT_EQ(le(r, c.at, c.width), c.value);
+    }
+    EXPECT_FALSE(send(request(0x0BAD)).ok);
+    EXPECT_FALSE(send(request(0x0015, 12)).ok);  // shorter than a request
+}
+
+TEST_F(SimFmsg, LivePatchOperationsFollowTheQueryBits) {
+    start();
+    auto query = [&](uint8_t target) {
+        bytes req = request(0x00BE);
+        req[16] = target;
+        req[17] = 0;
+        const DriverAnswer a = send(req);
+        return a.ok ? uint32_t(a.bytes("hw_msg").at(72)) : 0xFFu;
+    };
+    auto operate = [&](uint8_t op, uint8_t target) {
+        bytes req = request(0x00BF, 32);
+        req[16] = op;
+        req[17] = target;
+        req[18] = 1;
+        return send(req).ok;
+    };
+    EXPECT_EQ(query(1), 0x01u);
+    EXPECT_FALSE(operate(2, 1));  // not active
+    EXPECT_TRUE(operate(1, 1));
+    EXPECT_EQ(query(1), 0x03u);
+    EXPECT_TRUE(operate(2, 2));
+    EXPECT_EQ(query(2), 0x01u);
+    EXPECT_EQ(query(3), 0xFFu);
+    EXPECT_EQ(live_adapter().firmware.live_patch[1], 0x03);  // kept in the machine
+}
+
+TEST_F(SimFmsg, FaultRulesFailOrCutOneRequestType) {
+    builder.add_fault("fmsg.request", "0x0016", "a0.f1").error = 5;
+    sim::FaultRule& cut = builder.add_fault("fmsg.request", "0x0015");
+    cut.data = bytes(40, 0xAB);
+    start();
+    const DriverAnswer failed = send(request(0x0016));
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.error, 5);
+    EXPECT_TRUE(send(request(0x0016), "a0.f0").ok);
+    const DriverAnswer short_answer = send(request(0x0015));
+    ASSERT_TRUE(short_answer.ok);
+    EXPECT_EQ(short_answer.number("msg_length"), 40u);
+    EXPECT_EQ(short_answer.bytes("hw_msg"), bytes(40, 0xAB));
+}
+
+}  // namespace
