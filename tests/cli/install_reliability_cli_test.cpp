@@ -50,30 +50,31 @@ TEST_F(InstallReliabilityCli, InstallLogIsNeverLostOrReportedTwice) {
     // Both outcomes are reported, as information events.
     fresh(kTwoLines);
     ASSERT_EQ(install().exit_code, 0);
-    EXPECT_EQ(log_text(), kTwoLinesReported);
+    EXPECT_EQ(log_text(), kTwoLinesReported + new_install_line('0'));
     EXPECT_EQ(event_texts(machine_dir()),
               (std::vector<std::string>{
                   "Device - Test Adapter A : Package :Successfully installed firmware package 224.1.30.0 : Date and "
                   "Time of installation - 2026-12-01 09:30:00 \n",
                   "Device - Test Adapter A : Package :Failed to install the firmware package 224.1.31.0 : Date and "
-                  "Time of installation attempt - 2026-12-01 09:30:00 \n"}));
+                  "Time of installation attempt - 2026-12-01 09:30:00 \n",
+                  NEW_INSTALL_EVENT}));
 
     // A log that cannot be read is not written back.
     fresh(kTwoLines).add_fault("wmi.method", "HLVN_NVRAMAccess.Read").error = 5;
     EXPECT_EQ(install().exit_code, 0);
-    EXPECT_EQ(log_text(), kTwoLines);
+    EXPECT_EQ(log_text(), kTwoLines + new_install_line('F'));
     EXPECT_TRUE(event_texts(machine_dir()).empty());
 
     // Events that cannot be written leave their lines unreported, and the next install reports them.
     sim::FaultRule& no_source = fresh(kTwoLines).add_fault("eventlog.register");
     no_source.error = 5;
-    no_source.times = 2;
+    no_source.times = 3;
     EXPECT_EQ(install().exit_code, 0);
-    EXPECT_EQ(log_text(), kTwoLines);
+    EXPECT_EQ(log_text(), kTwoLines + new_install_line('F'));
     EXPECT_TRUE(event_texts(machine_dir()).empty());
-    EXPECT_EQ(run({"-y", "install", "new.pkg"}).exit_code, 0);
-    EXPECT_EQ(log_text(), kTwoLinesReported);
-    EXPECT_EQ(event_texts(machine_dir()).size(), 2u);
+    EXPECT_EQ(run({"-y", "-force", "install", "new.pkg"}).exit_code, 0);
+    EXPECT_EQ(log_text(), kTwoLinesReported + new_install_line('0') + new_install_line('0'));
+    EXPECT_EQ(event_texts(machine_dir()).size(), 4u);
 
     // A failed write-back leaves the log as it was (the next report tries the lines again).
     sim::FaultRule& write_back = fresh(kTwoLines).add_fault("wmi.method", "HLVN_NVRAMAccess.Modify");
@@ -81,7 +82,7 @@ TEST_F(InstallReliabilityCli, InstallLogIsNeverLostOrReportedTwice) {
     write_back.times = 1;
     write_back.error = 5;
     EXPECT_EQ(install().exit_code, 0);
-    EXPECT_EQ(log_text(), kTwoLines);
+    EXPECT_EQ(log_text(), kTwoLines + new_install_line('F'));
 }
 
 TEST_F(InstallReliabilityCli, LogIsTrimmedToWholeLinesWithNoStaleTail) {
@@ -94,10 +95,12 @@ TEST_F(InstallReliabilityCli, LogIsTrimmedToWholeLinesWithNoStaleTail) {
     ASSERT_EQ(log.size(), 5000u);
     fresh(log);
     ASSERT_EQ(install().exit_code, 0);
+    // The firmware's new line makes 5,062 bytes: ten whole lines go from the front.
     std::string expected = log.substr(1000);
     for (size_t at = 98; at < expected.size(); at += 100) expected[at] = '0';
+    expected += new_install_line('0');
     EXPECT_EQ(log_text(), expected);
-    EXPECT_EQ(event_texts(machine_dir()).size(), 50u);
+    EXPECT_EQ(event_texts(machine_dir()).size(), 51u);
     // Nothing of the old text is left after the new end.
     const std::vector<uint8_t> item = nvm_item(machine_dir(), "a0", NVM_TYPE_PKGLOG);
     for (size_t i = expected.size(); i < item.size(); ++i) ASSERT_EQ(item[i], 0) << i;
@@ -126,7 +129,11 @@ TEST_F(InstallReliabilityCli, MacAddressesAreRestoredAfterEveryInstall) {
     for (const Case& c : {Case{"success", 0, false, 0}, Case{"failed install", 99, false, 11},
                           Case{"restore fails", 0, true, 5}}) {
         fresh(kTwoLines);
-        builder_.machine().adapters[0].firmware.install.result = c.firmware_result;
+        if (c.firmware_result != 0) {
+            sim::FaultRule& result = builder_.add_fault("wmi.answer", "HLVN_NVRAMAccess.InstallUpdate.result");
+            result.has_value = true;
+            result.value = c.firmware_result;
+        }
         // The address the firmware leaves after the install differs from the one saved before it.
         sim::FaultRule& changed = builder_.add_fault("wmi.answer", "HLVN_NVRAMAccess.GetNvmOpt.out_buff");
         changed.skip = 3;  // discovery reads it once per function, the save once
@@ -161,5 +168,5 @@ TEST_F(InstallReliabilityCli, ProcessKilledWhileStagingLeavesAnInstallableAdapte
     const RunResult again = run({"-y", "install", "new.pkg"});
     EXPECT_EQ(again.exit_code, 0) << again.out << again.err;
     EXPECT_TRUE(contains(again.out, "Vantriska-Q Controller #1 at PCI Domain:0000 Bus:3b Dev:00\n"));
-    EXPECT_EQ(log_text(), kTwoLinesReported);
+    EXPECT_EQ(log_text(), kTwoLinesReported + new_install_line('0'));
 }

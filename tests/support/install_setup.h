@@ -18,6 +18,10 @@ constexpr uint16_t GEN5_DEVICE_ID = 0x1641;
 std::string log_line(const std::string& version, const std::string& outcome, char marker,
                      const std::string& kind = "Package");
 
+// The line the firmware adds for a successful install of a package made by make_package with version 225.0.0.0.
+std::string new_install_line(char marker);
+extern const char* const NEW_INSTALL_EVENT;
+
 // An adapter of `device_id` with two functions, its install log text, a staging area and (below generation 8) two
 // function configuration items. Returns the adapter id.
 std::string add_install_adapter(sim::MachineBuilder& builder, int number, uint16_t device_id,
