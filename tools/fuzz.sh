@@ -8,7 +8,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 dir="$top/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRELNVM_FUZZ=ON -DQRELNVM_TESTS=OFF \
   >/dev/null
-cmake --build "$dir" -j "$(nproc)" --target fuzz_package fuzz_item fuzz_vpd qrelnvm_pkgbuild >/dev/null
+cmake --build "$dir" -j "$(nproc)" --target fuzz_package fuzz_item fuzz_vpd tool_qrelnvm_pkgbuild >/dev/null
 
 seeds="$dir/seeds"
 rm -rf "$seeds"
