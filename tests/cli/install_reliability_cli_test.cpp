@@ -170,3 +170,18 @@ TEST_F(InstallReliabilityCli, ProcessKilledWhileStagingLeavesAnInstallableAdapte
     EXPECT_TRUE(contains(again.out, "Vantriska-Q Controller #1 at PCI Domain:0000 Bus:3b Dev:00\n"));
     EXPECT_EQ(log_text(), kTwoLinesReported + new_install_line('0'));
 }
+
+TEST_F(InstallReliabilityCli, ProcessKilledInTheFirmwaresInstallLeavesAnInstallableAdapter) {
+    sim::FaultRule& stop = fresh(kTwoLines).add_fault("process.stop", "HLVN_NVRAMAccess.InstallUpdate");
+    stop.times = 1;
+    stop.error = 9;
+    EXPECT_EQ(install().exit_code, 9);
+    EXPECT_EQ(log_text().rfind(kTwoLines, 0), 0u);
+    EXPECT_EQ(mac_option(), sim::mac_option_value({0x00, 0x0a, 0xf7, 0x11, 0x20, 0x30}));
+
+    const RunResult again = run({"-y", "-force", "install", "new.pkg"});
+    EXPECT_EQ(again.exit_code, 0) << again.out << again.err;
+    EXPECT_TRUE(contains(again.out, "\nFirmware update is completed.\n"));
+    EXPECT_EQ(log_text().rfind(kTwoLinesReported, 0), 0u) << log_text();
+    EXPECT_EQ(log_text().find('F' + std::string("\n")), std::string::npos) << log_text();
+}
