@@ -171,42 +171,4 @@ void MachineBuilder::write(const std::string& dir) const {
     if (!save_machine(dir, machine_, error)) throw std::runtime_error(error);
 }
 
-Machine make_default_machine() {
-    MachineBuilder b;
-    AdapterSetup gen8;  // a board of generation 8
-    gen8.device_id = 0x1661;
-    gen8.subsys_device_id = 0x8002;
-    gen8.description = "Halvorin QR801-2 2x100G Ethernet Adapter";
-    gen8.mac = {0x00, 0x0a, 0xf7, 0x5e, 0x10, 0x40};
-    gen8.bus = 0x3b;
-    gen8.chip_number = 0x5810;
-    b.add_adapter_with_functions(gen8, 2);
-
-    AdapterSetup gen5;  // a board of generation 5
-    gen5.device_id = 0x1641;
-    gen5.subsys_device_id = 0x5002;
-    gen5.description = "Halvorin QR501-2 2x25G Ethernet Adapter";
-    gen5.mac = {0x00, 0x0a, 0xf7, 0x5e, 0x20, 0x80};
-    gen5.bus = 0x5e;
-    gen5.chip_number = 0x5740;
-    gen5.chip_revision = 0x02;
-    gen5.chip_metal = 0x01;
-    const std::string a1 = b.add_adapter_with_functions(gen5, 2);
-    for (Function& f : b.machine().functions) {
-        if (f.adapter != a1) continue;
-        f.ndis.link_speed = 250000000;  // 25 Gbit/s
-        f.ndis.pcie_link_width = 8;
-    }
-    b.machine().functions[0].ndis.link_speed = 1000000000;  // 100 Gbit/s, reported as 0 by the tool
-    // A few plain items until the NVM holds real images: install log, staging area, VPD and FRU data.
-    for (const std::string id : {"a0", "a1"}) {
-        const std::string log = "2026-12-01 09:30:00\tPackage\t224.1.30.0\t12\tSuccess\tF\n";
-        b.add_nvm_item(id, NVM_TYPE_PKGLOG, 0, 0, 0, std::vector<uint8_t>(log.begin(), log.end()), 4096);
-        b.add_nvm_item(id, NVM_TYPE_UPDATE, 0, 0, NVM_ATTR_NO_CHKSUM, {}, 0x100000);
-        b.add_nvm_item(id, NVM_TYPE_VPD, 0, 0, 0, {0x01, 0x00, 0x00, 0x00, 0x82, 0x04, 0x00, 'Q', 'R', 'E', 'L', 0x78}, 512);
-        b.add_nvm_item(id, NVM_TYPE_FRU, 0, 0, 0, std::vector<uint8_t>(64, 0x5a), 256);
-    }
-    return b.machine();
-}
-
 }  // namespace sim

@@ -1,4 +1,6 @@
-// The simulated event log: reports appended to eventlog.json of the machine folder (replaced atomically).
+// The simulated event log: reports appended to eventlog.json of the machine folder (replaced atomically), each
+// with its sequence number, source, type, category, event id, user SID (always none), insertion strings and
+// binary data size.
 #include "platform/event_log.h"
 
 #include <fstream>
@@ -26,7 +28,14 @@ public:
             if (in) events = nlohmann::json::parse(in, nullptr, false);
             if (!events.is_array()) events = nlohmann::json::array();
         }
-        events.push_back({{"source", source_}, {"type", type}, {"category", category}, {"event_id", event_id},
+        events.push_back({{"sequence", events.size() + 1},
+                          {"source", source_},
+                          {"type", type},
+                          {"category", category},
+                          {"event_id", event_id},
+                          {"user_sid", nullptr},
+                          {"strings", nlohmann::json::array({text})},
+                          {"data_size", 0},
                           {"text", text}});
         if (!sim::write_file_atomic(path, events.dump(2) + "\n")) {
             set_last_error(ERROR_ACCESS_DENIED);

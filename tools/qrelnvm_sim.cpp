@@ -1,8 +1,13 @@
-// Control program of the simulated machine: create it, show it, add and clear faults.
+// Control program of the simulated machine: create it, show it, add and clear faults, reboot it.
 //
 //   qrelnvm_sim create [--from FILE]     make the default machine, or the one FILE describes
 //   qrelnvm_sim show                     print the machine's description, registry and faults
 //   qrelnvm_sim nvm [ADAPTER]            print the NVM directory of one adapter ("a0", ...) or of each
+//   qrelnvm_sim reboot | coldboot        restart the machine: what an install left pending for a reboot (or, for a
+//                                        cold boot, also for a power cycle) becomes active
+//   qrelnvm_sim events                   print the event log, one report a line
+//   qrelnvm_sim sample-package FILE [ADAPTER]
+//                                        write a signed firmware package for the adapter (default "a0")
 //   qrelnvm_sim fault add RULE           RULE is a JSON object or words key=value (call, target, instance,
 //                                        skip, times, error, refuse_vt=a,b, data=hex)
 //   qrelnvm_sim fault list | clear
@@ -18,6 +23,7 @@
 #include "sim/default_machine.h"
 #include "sim/machine.h"
 #include "sim/nvm_image.h"
+#include "sim/reset_machine.h"
 
 using nlohmann::json;
 
@@ -26,7 +32,7 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: qrelnvm_sim create [--from FILE] | show | nvm [ADAPTER] | fault add RULE... | fault list | "
-                 "fault clear\n");
+                 "fault clear | reboot | coldboot | events | sample-package FILE [ADAPTER]\n");
     return 2;
 }
 
@@ -143,6 +149,45 @@ int show_nvm(const std::string& dir, const sim::Machine& m, const std::string& o
     return found ? 0 : fail("no adapter " + only);
 }
 
+// Pending firmware becomes active; each adapter's package version and reset state are printed.
+int reboot(const std::string& dir, sim::Machine& m, bool cold) {
+    sim::reboot_machine(m, cold);
+    if (!sim::write_file_atomic(dir + "/machine.json", sim::machine_to_json(m).dump(2) + "\n"))
+        return fail("cannot write the machine into " + dir);
+    for (const sim::Adapter& a : m.adapters)
+        std::printf("adapter %s: package %s, pending reset type %u\n", a.id.c_str(),
+                    a.firmware.active_package_version.empty() ? "-" : a.firmware.active_package_version.c_str(),
+                    unsigned(a.firmware.pending_reset_type));
+    return 0;
+}
+
+// One line per report: sequence, source, type, category, event id, then the text (its line end dropped).
+int show_events(const std::string& dir) {
+    std::ifstream in(dir + "/eventlog.json");
+    if (!in) return 0;  // nothing reported yet
+    const json events = json::parse(in, nullptr, false);
+    if (!events.is_array()) return fail("eventlog.json is not a list of reports");
+    for (const json& e : events) {
+        std::string text = e.value("text", std::string());
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        std::printf("%u %s type=%u category=%u id=0x%x %s\n", e.value("sequence", 0u),
+                    e.value("source", std::string()).c_str(), e.value("type", 0u), e.value("category", 0u),
+                    e.value("event_id", 0u), text.c_str());
+    }
+    return 0;
+}
+
+int write_sample_package(const sim::Machine& m, const std::string& path, const std::string& adapter) {
+    const uint16_t device_id = sim::adapter_device_id(m, adapter);
+    if (device_id == 0) return fail("no adapter " + adapter);
+    const std::vector<uint8_t> pkg = sim::sample_package(device_id, device_id == 0x1661);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(pkg.data()), static_cast<std::streamsize>(pkg.size()));
+    if (!out) return fail("cannot write " + path);
+    std::printf("package %s for device 0x%04x written to %s\n", sim::SAMPLE_PACKAGE_VERSION, device_id, path.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,6 +214,11 @@ int main(int argc, char** argv) {
     if (!open_machine(dir, machine)) return 1;
     if (args[0] == "show" && args.size() == 1) return show(dir, machine);
     if (args[0] == "nvm" && args.size() <= 2) return show_nvm(dir, machine, args.size() == 2 ? args[1] : "");
+    if ((args[0] == "reboot" || args[0] == "coldboot") && args.size() == 1)
+        return reboot(dir, machine, args[0] == "coldboot");
+    if (args[0] == "events" && args.size() == 1) return show_events(dir);
+    if (args[0] == "sample-package" && (args.size() == 2 || args.size() == 3))
+        return write_sample_package(machine, args[1], args.size() == 3 ? args[2] : "a0");
     if (args[0] == "fault" && args.size() >= 2) {
         if (args[1] == "list" && args.size() == 2) {
             for (const sim::FaultRule& f : machine.faults) std::printf("%s\n", sim::fault_to_json(f).dump().c_str());

@@ -2,8 +2,14 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "image/package_verify.h"
+#include "platform/event_log.h"
+#include "sim/builder.h"
+#include "sim/machine.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -34,18 +40,87 @@ TEST(SimNvmCli, ControlProgramListsAnAdaptersNvmDirectory) {
     ASSERT_EQ(control(machine.path(), "create").status, 0);
     const Output listing = control(machine.path(), "nvm a1");
     EXPECT_EQ(listing.status, 0);
-    EXPECT_EQ(listing.text.rfind("adapter a1: 4 entries, entry length 24, 8388608 bytes\n"
+    EXPECT_EQ(listing.text.rfind("adapter a1: 14 entries, entry length 24, 8388608 bytes\n"
                                  "index type ordinal ext    attr   location   length     data_len   crc32\n"
                                  "    0    1       0 0x0000 0x0000 0x00001000 0x00001000 ",
                                  0),
               0u)
         << listing.text;
-    EXPECT_NE(listing.text.find("\n    3   81       0 0x0000 0x0000 "), std::string::npos) << listing.text;
+    EXPECT_NE(listing.text.find("\n    7   81       0 0x0000 0x0000 "), std::string::npos) << listing.text;
     EXPECT_EQ(control(machine.path(), "nvm").text.find("adapter a0"), 0u);
 
     const Output missing = control(machine.path(), "nvm a7");
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.text, "qrelnvm_sim: no adapter a7\n");
+}
+
+// Two adapters with packages pending: one for a reboot, one for a cold boot.
+void write_pending_machine(const std::string& dir) {
+    sim::MachineBuilder b;
+    b.add_adapter_with_functions(sim::AdapterSetup(), 1);
+    b.add_adapter_with_functions(sim::AdapterSetup(), 1);
+    const uint8_t kinds[] = {2, 3};
+    for (int i = 0; i < 2; ++i) {
+        sim::FirmwareState& fw = b.machine().adapters[size_t(i)].firmware;
+        fw.active_package_version = "1.0.0.0";
+        fw.pending_package_version = "2.0.0." + std::to_string(i);
+        fw.pending_activation = kinds[i];
+        fw.pending_reset_type = kinds[i];
+    }
+    b.write(dir);
+}
+
+TEST(SimControlCli, RebootActivatesWhatARebootCoversAndColdBootTheRest) {
+    TempDir machine;
+    write_pending_machine(machine.path());
+    const Output reboot = control(machine.path(), "reboot");
+    EXPECT_EQ(reboot.status, 0);
+    EXPECT_EQ(reboot.text,
+              "adapter a0: package 2.0.0.0, pending reset type 0\n"
+              "adapter a1: package 1.0.0.0, pending reset type 3\n");
+    const Output cold = control(machine.path(), "coldboot");
+    EXPECT_EQ(cold.status, 0);
+    EXPECT_EQ(cold.text,
+              "adapter a0: package 2.0.0.0, pending reset type 0\n"
+              "adapter a1: package 2.0.0.1, pending reset type 0\n");
+    sim::Machine after;
+    std::string error;
+    ASSERT_TRUE(sim::load_machine(machine.path(), after, error)) << error;
+    EXPECT_EQ(after.adapters[1].firmware.active_package_version, "2.0.0.1");
+    EXPECT_EQ(after.adapters[1].firmware.pending_activation, 0u);
+    EXPECT_EQ(control(machine.path(), "reboot now").status, 2);
+}
+
+TEST(SimControlCli, EventsShowsEachReportOnALine) {
+    TempDir machine;
+    write_pending_machine(machine.path());
+    EXPECT_EQ(control(machine.path(), "events").text, "");
+    sim::use_machine_dir(machine.path());
+    {
+        std::unique_ptr<platform::EventSource> source = platform::register_event_source("QRELNVM");
+        ASSERT_TRUE(source);
+        ASSERT_TRUE(source->report_event(4, 1, 0x20100, "Device - first : text\n"));
+        ASSERT_TRUE(source->report_event(4, 1, 0x20100, "second"));
+    }
+    const Output events = control(machine.path(), "events");
+    EXPECT_EQ(events.status, 0);
+    EXPECT_EQ(events.text,
+              "1 QRELNVM type=4 category=1 id=0x20100 Device - first : text\n"
+              "2 QRELNVM type=4 category=1 id=0x20100 second\n");
+}
+
+TEST(SimControlCli, SamplePackageIsSoundAndNamesTheAdaptersDevice) {
+    TempDir machine, out;
+    ASSERT_EQ(control(machine.path(), "create").status, 0);
+    const Output written = control(machine.path(), "sample-package " + out.file("a1.pkg") + " a1");
+    EXPECT_EQ(written.status, 0);
+    EXPECT_EQ(written.text, "package 225.0.5.0 for device 0x1641 written to " + out.file("a1.pkg") + "\n");
+    const std::string pkg = out.read("a1.pkg");
+    const std::vector<uint8_t> bytes(pkg.begin(), pkg.end());
+    EXPECT_EQ(qrelnvmVerifyPkg(bytes.data(), bytes.size(), nullptr), 0);
+    const uint16_t identity[4] = {0x1F3A, 0x1641, 0xFFFF, 0xFFFF};
+    EXPECT_EQ(qrelnvmCheckPkgDevice(bytes.data(), bytes.size(), identity, -1), 0);
+    EXPECT_EQ(control(machine.path(), "sample-package " + out.file("x.pkg") + " a9").status, 1);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "image/nvm_types.h"
 #include "tests/unit/sim_test_util.h"
+#include "tools/pkgbuild/images.h"
 
 namespace {
 
@@ -101,6 +104,45 @@ TEST_F(SimFmsg, LivePatchOperationsFollowTheQueryBits) {
     EXPECT_EQ(query(2), 0x01u);
     EXPECT_EQ(query(3), 0xFFu);
     EXPECT_EQ(live_adapter().firmware.live_patch[1], 0x03);  // kept in the machine
+}
+
+TEST_F(SimFmsg, LivePatchUpdateChecksThePatchAndLogsIt) {
+    start();
+    pkgbuild::TrailerSpec good_spec, foreign_spec;
+    good_spec.image_type = NVM_TYPE_SRTLIVEPATCH;
+    foreign_spec.image_type = NVM_TYPE_SRTLIVEPATCH;
+    foreign_spec.signer = pkgbuild::Signer::foreign;
+    const bytes good = pkgbuild::trailer_image(good_spec), foreign = pkgbuild::trailer_image(foreign_spec);
+    auto update = [&](uint32_t opcode, uint32_t target, const bytes& data, uint32_t length) {
+        return driver_call("a0.f0", "HLVN_LivePatch", "LivePatch",
+                           {{"opcode", opcode}, {"fw_target", target}, {"load_type", 2}, {"flags", 0},
+                            {"data_length", length}},
+                           {{"data", data}});
+    };
+    const struct {
+        uint32_t opcode, target;
+        const bytes* data;
+        int length_delta;
+        uint16_t error;  // 0: success
+    } cases[] = {
+        {2, 2, &good, 0, 3}, {1, 3, &good, 0, 3}, {1, 2, &good, -1, 8}, {1, 2, &foreign, 0, 6},
+        {1, 2, &good, 0, 0}, {1, 2, &good, 0, 9},  // already patched
+    };
+    live_adapter().firmware.live_patch[2] = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.opcode) + " " + std::to_string(c.target) + " " + std::to_string(c.error));
+        const DriverAnswer a = update(c.opcode, c.target, *c.data, uint32_t(int(c.data->size()) + c.length_delta));
+        EXPECT_EQ(a.ok, c.error == 0);
+        if (!a.ok) {
+            EXPECT_EQ(a.error, c.error);
+        }
+    }
+    EXPECT_EQ(live_adapter().firmware.live_patch[2], 0x03);
+    sim::NvmImage image = nvm();
+    const bytes log = image.data_of(uint32_t(image.find(NVM_TYPE_PKGLOG, 0, 0)));
+    const std::string text(log.begin(), std::find(log.begin(), log.end(), uint8_t(0)));
+    EXPECT_NE(text.find("\tSecure Firmware Live Patch\t"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
 }
 
 TEST_F(SimFmsg, FaultRulesFailOrCutOneRequestType) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "image/nvm_types.h"
+#include "sim/default_machine.h"
 #include "sim/install_engine.h"
 #include "sim/reset_machine.h"
 #include "tests/unit/sim_test_util.h"
@@ -261,6 +262,37 @@ TEST_F(SimInstall, RebootAndColdBootActivateWhatTheyCover) {
         sim::reboot_machine(sim::current_machine(), true);
         EXPECT_EQ(active_version(), "225.0.1.0");
         EXPECT_EQ(reset_type(), 0u);
+    }
+}
+
+TEST(SimDefaultMachine, SamplePackageInstallsOnEachAdapter) {
+    TempDir dir;
+    sim::Machine m = sim::make_default_machine();
+    std::string error;
+    ASSERT_TRUE(sim::save_machine(dir.path(), m, error)) << error;
+    sim::use_machine_dir(dir.path());
+    const struct {
+        const char* adapter;
+        const char* function;
+        uint32_t mismatch;
+    } cases[] = {{"a0", "a0.f0", 0x28}, {"a1", "a1.f1", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.adapter);
+        const sim::Adapter& a = *sim::current_machine().find_adapter(c.adapter);
+        const uint16_t device = sim::adapter_device_id(sim::current_machine(), c.adapter);
+        sim::NvmImage image(dir.path(), a);
+        ASSERT_TRUE(image.load());
+        ASSERT_EQ(image.put_item(NVM_TYPE_UPDATE, 0, 0, NVM_ATTR_NO_CHKSUM, 0x100000,
+                                 sim::sample_package(device, device == 0x1661)),
+                  0);
+        const DriverAnswer r = driver_call(c.function, "HLVN_NVRAMAccess", "InstallUpdate", {{"install_type", 0}});
+        EXPECT_EQ(r.number("result"), 0u);
+        EXPECT_EQ(a.firmware.pending_package_version, sim::SAMPLE_PACKAGE_VERSION);
+        EXPECT_EQ(a.firmware.active_package_version, sim::DEFAULT_PACKAGE_VERSION);
+        EXPECT_EQ(a.firmware.pending_reset_type, 1u);
+        const uint32_t health =
+            driver_call(c.function, "HLVN_NVRAMAccess", "GetFwHealthStatus").number("FwHealthStatus");
+        EXPECT_EQ(health, c.mismatch);
     }
 }
 

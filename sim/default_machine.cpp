@@ -1,0 +1,178 @@
+// The default machine: two adapters of different generations, two functions each, with an NVM a real adapter
+// could hold: signed firmware images of both kinds, boot images in two copies, an install log, VPD with part
+// and serial number, FRU data and configuration items.
+#include "sim/default_machine.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "image/nvm_types.h"
+#include "tools/pkgbuild/images.h"
+#include "tools/pkgbuild/package.h"
+
+namespace sim {
+
+namespace {
+
+using pkgbuild::bytes;
+
+bytes text_bytes(const std::string& s) { return bytes(s.begin(), s.end()); }
+
+struct Versions {
+    uint8_t numbers[4];
+    uint32_t boot_image;  // a.b.c.d, one byte each, most significant first
+};
+constexpr Versions INSTALLED = {{224, 1, 30, 0}, 0xE0011E00};
+constexpr Versions SAMPLE = {{225, 0, 5, 0}, 0xE1000500};
+
+bytes boot_code(const Versions& v) {
+    pkgbuild::BinSpec spec;
+    spec.code_type = 5;
+    for (int i = 0; i < 4; ++i) spec.numbers[i] = v.numbers[i];
+    char text[32];
+    std::snprintf(text, sizeof text, "BC %u.%u.%u.%u", v.numbers[0], v.numbers[1], v.numbers[2], v.numbers[3]);
+    spec.version_text = text;
+    spec.payload_size = 512;
+    return pkgbuild::bin_image(spec);
+}
+
+bytes management_firmware(const Versions& v) {
+    pkgbuild::BinSpec spec;
+    spec.flags = 0x10;  // with a version block
+    spec.code_type = 10;
+    for (int i = 0; i < 4; ++i) spec.numbers[i] = v.numbers[i];
+    spec.version_text = "APE firmware";
+    spec.payload_size = 1024;
+    return pkgbuild::bin_image(spec);
+}
+
+bytes trailer_firmware(uint16_t type, const Versions& v) {
+    pkgbuild::TrailerSpec spec;
+    spec.image_type = type;
+    spec.payload = bytes(768, static_cast<uint8_t>(0x40 + type));
+    spec.version = {v.numbers[0], 0, v.numbers[1], 0, v.numbers[2], 0, v.numbers[3], 0};
+    return pkgbuild::trailer_image(spec);
+}
+
+bytes vpd(const std::string& part_number, const std::string& serial) {
+    pkgbuild::VpdSpec spec;
+    spec.id = "Halvorin Ethernet Adapter";
+    spec.read_only = {{"PN", text_bytes(part_number)}, {"SN", text_bytes(serial)}, {"EC", text_bytes("A1")}};
+    spec.writable = {{"V0", text_bytes("ASSET-TAG")}};
+    spec.rw_room = 32;
+    return pkgbuild::vpd_item(spec);
+}
+
+void add_default_nvm(MachineBuilder& b, const std::string& id, bool generation8, const std::string& serial) {
+    const bytes log = pkgbuild::install_log(
+        {{"2026-06-10 14:02:11", "Halvorin Firmware Package", "223.0.150.0", "9", "Success", "0"},
+         {"2026-12-01 09:30:00", "Halvorin Firmware Package", DEFAULT_PACKAGE_VERSION, "12", "Success", "0"}});
+    b.add_nvm_item(id, NVM_TYPE_PKGLOG, 0, 0, 0, log, 4096);
+    b.add_nvm_item(id, NVM_TYPE_UPDATE, 0, 0, NVM_ATTR_NO_CHKSUM, {}, 0x100000);
+    b.add_nvm_item(id, NVM_TYPE_ZUNTABOOT, 0, 0, 0, boot_code(INSTALLED));
+    b.add_nvm_item(id, NVM_TYPE_APEFW, 0, 0, 0, management_firmware(INSTALLED));
+    b.add_nvm_item(id, NVM_TYPE_AVS, 0, 0, NVM_ATTR_TRAILER, trailer_firmware(NVM_TYPE_AVS, INSTALLED));
+    b.add_nvm_item(id, NVM_TYPE_PCIEUCODE, 0, 0, NVM_ATTR_TRAILER, trailer_firmware(NVM_TYPE_PCIEUCODE, INSTALLED));
+    if (generation8) {
+        for (uint16_t copy = 0; copy < 2; ++copy) {
+            b.add_nvm_item(id, NVM_TYPE_SBIIMAGE, copy, 0, 0, pkgbuild::marker_image(61, INSTALLED.boot_image, 1024));
+            b.add_nvm_item(id, NVM_TYPE_SRTIMAGE, copy, 0, 0, pkgbuild::marker_image(62, INSTALLED.boot_image, 2048));
+            b.add_nvm_item(id, NVM_TYPE_CRTIMAGE, copy, 0, 0, pkgbuild::marker_image(63, INSTALLED.boot_image, 2048));
+        }
+    }
+    b.add_nvm_item(id, NVM_TYPE_VPD, 0, 0, 0, vpd(generation8 ? "QR801-2-100G" : "QR501-2-25G", serial), 512);
+    b.add_nvm_item(id, NVM_TYPE_FRU, 0, 0, 0, bytes(64, 0x5a), 256);
+    b.add_nvm_item(id, NVM_TYPE_SHAREDCFG, 0, 0, 0, bytes(64, 0x01), 128);
+    for (uint16_t port = 0; port < 2; ++port) {
+        b.add_nvm_item(id, NVM_TYPE_PORTCFG, port, 0, 0, bytes(96, static_cast<uint8_t>(0x10 + port)), 128);
+        b.add_nvm_item(id, NVM_TYPE_FUNCCFG, port, 0, 0, bytes(48, static_cast<uint8_t>(0x20 + port)), 64);
+    }
+    b.add_nvm_item(id, NVM_TYPE_SYSTEMCFG, 0, 0, 0, bytes(40, 0x11), 128);
+}
+
+void set_default_firmware(Machine& m, const std::string& id, uint16_t vfs) {
+    Adapter& a = *m.find_adapter(id);
+    a.firmware.active_package_version = DEFAULT_PACKAGE_VERSION;
+    for (int i = 0; i < 4; ++i) a.firmware.fw_version[i] = INSTALLED.numbers[i];
+    a.firmware.version_flags = 0x8001;  // secure boot, secure firmware update
+    for (Function& f : m.functions)
+        if (f.adapter == id) f.firmware.registered_vfs = vfs;
+}
+
+pkgbuild::Item package_item(uint16_t type, uint8_t directive, const char* description, bytes data,
+                            uint16_t attr = 0) {
+    pkgbuild::Item it;
+    it.type = type;
+    it.directive = directive;
+    it.description = description;
+    it.attr = attr;
+    it.data = std::move(data);
+    return it;
+}
+
+}  // namespace
+
+Machine make_default_machine() {
+    MachineBuilder b;
+    AdapterSetup gen8;  // a board of generation 8
+    gen8.device_id = 0x1661;
+    gen8.subsys_device_id = 0x8002;
+    gen8.description = "Halvorin QR801-2 2x100G Ethernet Adapter";
+    gen8.mac = {0x00, 0x0a, 0xf7, 0x5e, 0x10, 0x40};
+    gen8.bus = 0x3b;
+    gen8.chip_number = 0x5810;
+    const std::string a0 = b.add_adapter_with_functions(gen8, 2);
+
+    AdapterSetup gen5;  // a board of generation 5
+    gen5.device_id = 0x1641;
+    gen5.subsys_device_id = 0x5002;
+    gen5.description = "Halvorin QR501-2 2x25G Ethernet Adapter";
+    gen5.mac = {0x00, 0x0a, 0xf7, 0x5e, 0x20, 0x80};
+    gen5.bus = 0x5e;
+    gen5.chip_number = 0x5740;
+    gen5.chip_revision = 0x02;
+    gen5.chip_metal = 0x01;
+    const std::string a1 = b.add_adapter_with_functions(gen5, 2);
+    for (Function& f : b.machine().functions) {
+        if (f.adapter != a1) continue;
+        f.ndis.link_speed = 250000000;  // 25 Gbit/s
+        f.ndis.pcie_link_width = 8;
+    }
+    b.machine().functions[0].ndis.link_speed = 1000000000;  // 100 Gbit/s, reported as 0 by the tool
+    add_default_nvm(b, a0, true, "QRS8A0412345");
+    add_default_nvm(b, a1, false, "QRS5B0467890");
+    set_default_firmware(b.machine(), a0, 4);
+    set_default_firmware(b.machine(), a1, 0);
+    return b.machine();
+}
+
+std::vector<uint8_t> sample_package(uint16_t device_id, bool boot_images) {
+    pkgbuild::PackageSpec spec;
+    spec.props = {pkgbuild::text_prop(1, "Halvorin Firmware Package"), pkgbuild::text_prop(9, SAMPLE_PACKAGE_VERSION),
+                  pkgbuild::u16_prop(2, {device_id}), pkgbuild::text_prop(5, "Halvorin firmware release"),
+                  pkgbuild::text_prop(6, "2026-12-20")};
+    spec.items = {package_item(NVM_TYPE_ZUNTABOOT, 0, "boot code", boot_code(SAMPLE)),
+                  package_item(NVM_TYPE_AVS, 0, "voltage scaling", trailer_firmware(NVM_TYPE_AVS, SAMPLE),
+                               NVM_ATTR_TRAILER),
+                  package_item(NVM_TYPE_SYSTEMCFG, 1, "system configuration", bytes(40, 0x12))};
+    if (boot_images) {
+        spec.items.push_back(package_item(NVM_TYPE_SRTIMAGE, 0, "srt", pkgbuild::marker_image(62, SAMPLE.boot_image, 2048)));
+        spec.items.push_back(package_item(NVM_TYPE_CRTIMAGE, 0, "crt", pkgbuild::marker_image(63, SAMPLE.boot_image, 2048)));
+    }
+    pkgbuild::Item staging = package_item(NVM_TYPE_UPDATE, 2, "staging area", {}, NVM_ATTR_NO_CHKSUM);
+    staging.length = 0x100000;
+    spec.items.push_back(staging);
+    return pkgbuild::package(spec);
+}
+
+uint16_t adapter_device_id(const Machine& machine, const std::string& adapter_id) {
+    for (const Function& f : machine.functions) {
+        if (f.adapter != adapter_id) continue;
+        const std::string::size_type at = f.instance_id.find("DEV_");
+        if (at == std::string::npos) return 0;
+        return static_cast<uint16_t>(std::strtoul(f.instance_id.substr(at + 4, 4).c_str(), nullptr, 16));
+    }
+    return 0;
+}
+
+}  // namespace sim
