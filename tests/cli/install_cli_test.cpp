@@ -155,6 +155,8 @@ TEST_F(InstallCli, RefusalsStopBeforeAnythingIsWritten) {
         {{"-y", "-recovery", "install", "a.pkg"}, -1, "Please specify \"-dev=\" option for recovery to perform.\n", ""},
         {{"-y", "-recovery", "-dev=Test Adapter A", "install", "a.pkg"}, 2, "",
          "\"-recovery\" option is not supported in this platform.\n"},
+        {{"-y", "-recovery", "-live", "-dev=Test Adapter A", "install", "a.pkg"}, 16, "",
+         "\"-live\" option is not supported in recovery mode.\n"},
     };
     fresh();
     write_machine();
@@ -188,6 +190,15 @@ TEST_F(InstallCli, EveryAdapterOfTheMachine) {
     EXPECT_TRUE(contains(both.out, "Vantriska-P/Q/R Controller #2 is being updated"));
     EXPECT_TRUE(staged("a0") && staged("a1"));
     EXPECT_EQ(events().size(), 4u);  // the old and the new line of each adapter
+
+    // With -dev= only the named adapter.
+    fresh(2);
+    write_machine();
+    const RunResult one = run({"-y", "-dev=Test Adapter B", "install", "new.pkg"});
+    EXPECT_EQ(one.exit_code, 0) << one.out;
+    EXPECT_TRUE(contains(one.out, "Vantriska-Q Controller #1 at PCI Domain:0000 Bus:3c Dev:00\n")) << one.out;
+    EXPECT_FALSE(staged("a0"));
+    EXPECT_TRUE(staged("a1"));
 
     // An adapter the package does not apply to is passed over without a word; the other is updated.
     fresh(2, kOldLog, true);

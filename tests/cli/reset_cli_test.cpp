@@ -151,6 +151,21 @@ TEST_F(ResetCli, LiveInstallEndsInAHotReset) {
     // The hot reset activated the new version.
     EXPECT_EQ(machine_after().adapters[0].firmware.active_package_version, "225.0.0.0");
 
+    // A MAC address that cannot be restored: no hot reset, the reboot advice, and a failing exit code.
+    fresh(2);
+    sim::FaultRule& changed = builder_.add_fault("wmi.answer", "HLVN_NVRAMAccess.GetNvmOpt.out_buff");
+    changed.skip = 4;  // discovery once per function, the live-update option, the save
+    changed.times = 1;
+    changed.data = std::vector<uint8_t>(8, 0x55);
+    builder_.add_fault("wmi.method", "HLVN_NVRAMAccess.SetNvmOpt").error = 5;
+    use_machine(builder_);
+    const RunResult unrestored = run({"-y", "-live", "install", "new.pkg"});
+    EXPECT_EQ(unrestored.exit_code, 5) << unrestored.out << unrestored.err;
+    EXPECT_FALSE(contains(unrestored.out, kResetting));
+    EXPECT_TRUE(contains(unrestored.out, "A system reboot is needed for firmware update to take effect.\n"))
+        << unrestored.out;
+    EXPECT_TRUE(contains(unrestored.err, "Setting MAC Address 00-0a-f7-11-20-30 failed")) << unrestored.err;
+
     // Live update switched off on the adapter: refused before anything is written.
     fresh(0, false);
     use_machine(builder_);
