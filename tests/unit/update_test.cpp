@@ -175,6 +175,8 @@ TEST_F(UpdateSim, LiveUpdateCapability) {
         uint8_t capable = 0;
         EXPECT_EQ(qrel_nvm_get_live_update_cap(name.c_str(), 0, 0, 0, 0, capable, true), c.status) << c.label;
         EXPECT_EQ(capable, c.capable) << c.label;
-        if (c.status == -140) EXPECT_EQ(exec_count("FmsgPt"), 0) << c.label;
+        if (c.status == -140) {
+            EXPECT_EQ(exec_count("FmsgPt"), 0) << c.label;
+        }
     }
 }
