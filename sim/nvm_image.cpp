@@ -54,6 +54,18 @@ nvm_dir_entry entry_from_json(const json& j) {
     e.checksum = j.at("checksum").get<uint32_t>();
     return e;
 }
+nvm_dir_entry make_entry(uint16_t type, uint16_t ordinal, uint16_t ext, uint16_t attr, uint32_t location,
+                         uint32_t room, uint32_t data_length) {
+    nvm_dir_entry e{};
+    e.type = type;
+    e.ordinal = ordinal;
+    e.ext = ext;
+    e.attr = attr;
+    e.location = location;
+    e.length = room;
+    e.data_length = data_length;
+    return e;
+}
 }  // namespace
 
 uint32_t nvm_crc32(const uint8_t* data, size_t n) {
@@ -160,34 +172,21 @@ void NvmImage::refresh_checksum(nvm_dir_entry& e) const {
     e.checksum = ~c;
 }
 
+uint32_t NvmImage::slot_for(uint16_t type, uint16_t ordinal, uint16_t ext) const {
+    const int32_t existing = find(type, ordinal, ext);
+    if (existing >= 0) return static_cast<uint32_t>(existing);
+    for (uint32_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].type == NVM_TYPE_UNUSED) return i;
+    return static_cast<uint32_t>(entries_.size());
+}
+
 uint16_t NvmImage::create(uint16_t type, uint16_t ordinal, uint16_t ext, uint16_t attr, uint32_t room,
                           uint32_t& index) {
-    uint32_t slot = static_cast<uint32_t>(entries_.size());
-    for (uint32_t i = 0; i < entries_.size(); ++i) {
-        const nvm_dir_entry& e = entries_[i];
-        if (e.type == type && e.ordinal == ordinal && e.ext == ext && type != NVM_TYPE_UNUSED) {
-            slot = i;
-            break;
-        }
-    }
-    if (slot == entries_.size()) {
-        for (uint32_t i = 0; i < entries_.size(); ++i) {
-            if (entries_[i].type == NVM_TYPE_UNUSED) {
-                slot = i;
-                break;
-            }
-        }
-    }
+    const uint32_t slot = slot_for(type, ordinal, ext);
     uint32_t location = 0;
     if (!allocate(room, slot, location)) return NVM_ERROR_NO_SPACE;
-    nvm_dir_entry e{};
-    e.type = type;
-    e.ordinal = ordinal;
-    e.ext = ext;
-    e.attr = attr;
-    e.location = location;
-    e.length = room;
-    e.data_length = 0;  // the writes that follow say how much data it holds
+    // The writes that follow say how much data it holds.
+    nvm_dir_entry e = make_entry(type, ordinal, ext, attr, location, room, 0);
     // The room is erased before the entry names it.
     const std::vector<uint8_t> zeros(std::min<size_t>(COPY_CHUNK, room), 0);
     for (uint32_t done = 0; done < room;) {
@@ -253,24 +252,10 @@ uint16_t NvmImage::put_item(uint16_t type, uint16_t ordinal, uint16_t ext, uint1
         return 0;
     }
     if (!write_at(location, content.data(), content.size())) return NVM_ERROR_NO_SPACE;
-    int32_t slot = find(type, ordinal, ext);
-    if (slot < 0) {
-        for (size_t i = 0; i < entries_.size() && slot < 0; ++i)
-            if (entries_[i].type == NVM_TYPE_UNUSED) slot = static_cast<int32_t>(i);
-    }
-    if (slot < 0) {
-        slot = static_cast<int32_t>(entries_.size());
-        entries_.push_back(nvm_dir_entry{});
-    }
-    nvm_dir_entry& e = entries_[static_cast<size_t>(slot)];
-    e = nvm_dir_entry{};
-    e.type = type;
-    e.ordinal = ordinal;
-    e.ext = ext;
-    e.attr = attr;
-    e.location = location;
-    e.length = room;
-    e.data_length = static_cast<uint32_t>(data.size());
+    const uint32_t slot = slot_for(type, ordinal, ext);
+    if (slot == entries_.size()) entries_.push_back(nvm_dir_entry{});
+    nvm_dir_entry& e = entries_[slot];
+    e = make_entry(type, ordinal, ext, attr, location, room, static_cast<uint32_t>(data.size()));
     refresh_checksum(e);
     return save_directory() ? 0 : NVM_ERROR_NO_SPACE;
 }

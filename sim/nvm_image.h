@@ -72,6 +72,8 @@ private:
     bool read_at(uint32_t location, uint8_t* data, size_t n) const;
     bool write_at(uint32_t location, const uint8_t* data, size_t n) const;
     bool allocate(uint32_t room, uint32_t skip_index, uint32_t& location) const;
+    // The index an item of that identity takes: its own, else the first unused entry, else a new one at the end.
+    uint32_t slot_for(uint16_t type, uint16_t ordinal, uint16_t ext) const;
     void refresh_checksum(nvm_dir_entry& entry) const;
 
     std::string image_path_, directory_path_;

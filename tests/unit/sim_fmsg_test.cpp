@@ -17,7 +17,7 @@ bytes request(uint16_t type, size_t length = 24) {
     r[0] = uint8_t(type);
     r[1] = uint8_t(type >> 8);
     r[2] = r[3] = r[6] = r[7] = 0xFF;
-    r[16] = r[17] = 0xFF;
+    if (length >= 18) r[16] = r[17] = 0xFF;  // the calling function
     return r;
 }
 
