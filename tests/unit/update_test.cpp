@@ -10,6 +10,7 @@
 #include "image/nvm_types.h"
 #include "tests/support/install_setup.h"
 #include "tests/support/sim_fixture.h"
+#include "update/firmware_update.h"
 #include "update/install_front_end.h"
 #include "update/install_log.h"
 #include "update/mac_restore.h"
@@ -179,4 +180,31 @@ TEST_F(UpdateSim, LiveUpdateCapability) {
             EXPECT_EQ(exec_count("FmsgPt"), 0) << c.label;
         }
     }
+}
+
+TEST_F(UpdateSim, DriverFailureAtTheUpdateAreaSaysAccessDeniedOnlyForItsDeviceId) {
+    add_single_function_adapter(name);
+    builder.add_fault("wmi.method", "HLVN_NVRAMAccess.GetDirectoryInfo").error = 0;  // failure without a code
+    ASSERT_EQ(discover(), 0);
+    const uint8_t package[16] = {};
+    for (uint16_t device_id : {ACCESS_DENIED_DEVICE_ID, static_cast<uint16_t>(0x1661)}) {
+        int32_t problem = 0, reset_required = 0;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(qrelnvm_install_package(name.c_str(), package, sizeof package, &problem, &reset_required, 0,
+                                          device_id),
+                  -41);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out, device_id == ACCESS_DENIED_DEVICE_ID ? "Access Denied. Please retry later.\n" : "");
+        EXPECT_EQ(problem, -1);
+    }
+    EXPECT_EQ(exec_count("Modify"), 0);
+}
+
+TEST_F(UpdateSim, InstallLogWriteStaysInsideAnOddRoom) {
+    std::string log = install_setup::log_line("1.0", "Success", 'F');
+    log.resize(61, 'x');
+    const std::string id = add_single_function_adapter(name);
+    builder.add_nvm_item(id, NVM_TYPE_PKGLOG, 0, 0, 0, std::vector<uint8_t>(log.begin(), log.end()), 62);
+    ASSERT_EQ(discover(), 0);
+    EXPECT_EQ(qrelnvm_report_install_log(name.c_str(), nullptr, 0), 0);
 }
