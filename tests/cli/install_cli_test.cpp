@@ -297,3 +297,29 @@ TEST_F(InstallCli, InstallOutcomes) {
         }
     }
 }
+
+TEST_F(InstallCli, AdviceAfterTheUpdate) {
+    make_package(work_, "patch.pkg", "225.0.0.0", GEN8_DEVICE_ID, 4, true);
+    package("new.pkg", "225.0.0.0");
+    const std::string reboot = "A system reboot is needed for firmware update to take effect.\n";
+    const std::string cold = "A system cold boot is needed for firmware update to take effect.\n";
+
+    fresh();
+    write_machine();
+    const RunResult patch = run({"-y", "install", "patch.pkg"});
+    EXPECT_EQ(patch.exit_code, 0);
+    EXPECT_TRUE(contains(patch.out, "\nFirmware update is completed.\n")) << patch.out;
+    EXPECT_FALSE(contains(patch.out, reboot) || contains(patch.out, cold)) << patch.out;
+
+    // The live-patch decision belongs to the package installed, not to one looked at before.
+    fresh();
+    write_machine();
+    const RunResult plain = run({"-y", "install", "new.pkg"});
+    EXPECT_TRUE(contains(plain.out, reboot)) << plain.out;
+
+    fresh();
+    builder_.machine().adapters[0].firmware.install_reset_type = 3;
+    write_machine();
+    const RunResult needs_power_cycle = run({"-y", "install", "new.pkg"});
+    EXPECT_TRUE(contains(needs_power_cycle.out, cold)) << needs_power_cycle.out;
+}

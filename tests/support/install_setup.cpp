@@ -43,7 +43,7 @@ std::string add_install_adapter(sim::MachineBuilder& builder, int number, uint16
 }
 
 std::string make_package(const TempDir& dir, const std::string& name, const std::string& version,
-                         uint16_t device_id, uint16_t first_type) {
+                         uint16_t device_id, uint16_t first_type, bool live_patch) {
     nlohmann::json items = nlohmann::json::array();
     if (first_type == 4)
         items.push_back({{"type", 4}, {"description", "boot"}, {"length", 2048},
@@ -58,6 +58,7 @@ std::string make_package(const TempDir& dir, const std::string& name, const std:
                                {{"type", 9}, {"text", version}},
                                {{"type", 2}, {"u16", {device_id}}}}},
                              {"items", items}}}};
+    if (live_patch) spec["package"]["properties"].push_back({{"type", 23}, {"hex", "01"}});
     const pkgbuild::bytes package = pkgbuild::build_from_spec(spec);
     dir.write(name, std::string(package.begin(), package.end()));
     return dir.file(name);

@@ -28,9 +28,10 @@ std::string add_install_adapter(sim::MachineBuilder& builder, int number, uint16
                                 const std::string& log_text, uint32_t log_room = 8192);
 
 // Writes `name` in `dir`: a signed package for `device_id` with Package Version `version`. `first_type` is the
-// type of its first item (46 makes a configuration package on generation 8). Returns the path.
+// type of its first item (46 makes a configuration package on generation 8); `live_patch` adds the LivePatch
+// property. Returns the path.
 std::string make_package(const TempDir& dir, const std::string& name, const std::string& version,
-                         uint16_t device_id = GEN8_DEVICE_ID, uint16_t first_type = 4);
+                         uint16_t device_id = GEN8_DEVICE_ID, uint16_t first_type = 4, bool live_patch = false);
 
 // The data of an item of the adapter's NVM in the machine folder (empty when there is none).
 std::vector<uint8_t> nvm_item(const std::string& machine_dir, const std::string& adapter_id, uint16_t type);
