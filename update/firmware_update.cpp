@@ -21,6 +21,7 @@
 #include "update/install_log.h"
 #include "update/mac_restore.h"
 #include "update/package_choice.h"
+#include "update/update_common.h"
 
 install_entry make_install_entry(const device_record& record) {
     install_entry e{};
@@ -49,21 +50,13 @@ constexpr const char* FRAGMENTED_TEXT =
 constexpr const char* REVIEW_LOG_TEXT =
     "\n\nPackage installation failed. Please review debug log file for more information\n";
 
-bool is_pci_only(const char* device) { return std::strstr(device, PCI_DEVICE_MARKER) != nullptr; }
-
-struct loaded_package {
-    uint8_t* data = nullptr;
-    size_t length = 0;
-    ~loaded_package() { std::free(data); }
-};
-
 // The install log as it was before a configuration package, to be written back after it.
 bool keep_install_log(const char* device, std::vector<uint8_t>& copy) {
     nvm_dir_entry entry{};
     const int32_t index = qrel_nvm_find_dir_entry(device, INSTALL_LOG_TYPE, 0, 0, &entry);
     if (index < 0 || entry.length == 0) return false;
     copy.assign(static_cast<size_t>(entry.length) + 1, 0);
-    if (is_pci_only(device)) {
+    if (is_pci_only_adapter(device)) {
         qrel_nvm_unsupported_op(device);
         return true;
     }
@@ -76,11 +69,8 @@ bool keep_install_log(const char* device, std::vector<uint8_t>& copy) {
 }
 
 int32_t write_back_install_log(const char* device, const std::vector<uint8_t>& copy) {
-    if (is_pci_only(device)) return qrel_nvm_unsupported_op(device);
-    const size_t text = strnlen(reinterpret_cast<const char*>(copy.data()), copy.size() - 1);
-    std::vector<uint8_t> data((text + 3) / 4 * 4, 0);
-    std::memcpy(data.data(), copy.data(), text);
-    return qrel_nvm_write_item(device, INSTALL_LOG_TYPE, 0, 0, 0, data.data(), static_cast<uint32_t>(data.size()));
+    const char* text = reinterpret_cast<const char*>(copy.data());
+    return write_install_log_text(device, std::string(text, strnlen(text, copy.size() - 1)));
 }
 
 // The exit code of an install status, with its message; 0 for success.
@@ -176,7 +166,7 @@ int32_t qrelnvm_install_package(const char* device, const uint8_t* package, size
         const int32_t created = qrel_nvm_create_dir_entry(device, UPDATE_AREA_TYPE, 0, 0, 1, size);
         if (created < 0) return created;
     }
-    if (is_pci_only(device)) return qrel_nvm_unsupported_op(device);
+    if (is_pci_only_adapter(device)) return qrel_nvm_unsupported_op(device);
     return qrel_nvm_install_update(device, package, static_cast<uint32_t>(package_length), problem_item,
                                    reset_required, install_type);
 }

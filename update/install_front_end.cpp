@@ -17,6 +17,7 @@
 #include "update/firmware_update.h"
 #include "update/install_entry.h"
 #include "update/package_choice.h"
+#include "update/update_common.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ void print_choice_failure(int32_t result) {
 void read_nvm_version(const char* device, char* text, size_t size) {
     text[0] = '\0';
     int32_t status;
-    if (std::strstr(device, PCI_DEVICE_MARKER) != nullptr)
+    if (is_pci_only_adapter(device))
         status = qrel_nvm_unsupported_op(device);
     else
         status = qrel_nvm_get_pkg_version(device, text, size);

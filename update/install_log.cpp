@@ -11,6 +11,7 @@
 #include "frontend/log.h"
 #include "image/status_codes.h"
 #include "platform/event_log.h"
+#include "update/update_common.h"
 
 const char* const INSTALL_EVENT_SOURCE = "QRELNVM";
 
@@ -22,8 +23,6 @@ constexpr size_t EVENT_TEXT_MAX = 1023;
 constexpr size_t FIELD_LIMITS[5] = {127, 255, 63, 0, 63};
 constexpr size_t READER_SLOTS = 512;
 
-bool is_pci_only(const char* device) { return std::strstr(device, PCI_DEVICE_MARKER) != nullptr; }
-
 // The log's text (up to its first NUL): 0, or the status of a find (other than absent) or of the read.
 int32_t read_log_text(const char* device, std::string& text) {
     text.clear();
@@ -32,7 +31,7 @@ int32_t read_log_text(const char* device, std::string& text) {
     if (index == HVCRETVAL_ITEM_NOT_FOUND) return 0;
     if (index < 0) return index;
     if (entry.data_length == 0) return 0;
-    if (is_pci_only(device)) return qrel_nvm_unsupported_op(device);
+    if (is_pci_only_adapter(device)) return qrel_nvm_unsupported_op(device);
     const uint32_t wanted = entry.data_length < entry.length ? entry.data_length : entry.length;
     std::vector<uint8_t> buffer(static_cast<size_t>(wanted) + 1, 0);
     uint32_t received = wanted;
@@ -103,10 +102,7 @@ int32_t qrelnvm_report_install_log(const char* device, const uint8_t*, size_t) {
         text.erase(0, lf + 1);
     }
 
-    if (is_pci_only(device)) return qrel_nvm_unsupported_op(device);
-    std::vector<uint8_t> data((text.size() + 3) / 4 * 4, 0);
-    std::memcpy(data.data(), text.data(), text.size());
-    return qrel_nvm_write_item(device, INSTALL_LOG_TYPE, 0, 0, 0, data.data(), static_cast<uint32_t>(data.size()));
+    return write_install_log_text(device, text);
 }
 
 int parse_install_log(int field_index, const char* text, size_t length, char (*slots)[INSTALL_LOG_SLOT_SIZE],

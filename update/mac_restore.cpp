@@ -13,6 +13,7 @@
 #include "frontend/log.h"
 #include "image/status_codes.h"
 #include "image/vpd.h"
+#include "update/update_common.h"
 
 std::vector<saved_mac_row> g_saved_macs;
 bool g_saved_mac_valid = true;
@@ -199,7 +200,7 @@ int32_t qrel_nvm_get_vpd_keyword(const char* device, char* value, size_t size, c
     uint8_t* item = new (std::nothrow) uint8_t[entry.length]();
     if (item == nullptr) return 6;
     uint32_t received = entry.length;
-    if (std::strstr(device, PCI_DEVICE_MARKER) != nullptr) {
+    if (is_pci_only_adapter(device)) {
         qrel_nvm_unsupported_op(device);
         received = 0;
     } else if (qrelnvmGetItem(device, static_cast<uint32_t>(index), 0, item, received) != 0) {

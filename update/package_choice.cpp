@@ -14,6 +14,7 @@
 #include "image/package_verify.h"
 #include "image/status_codes.h"
 #include "update/install_log.h"
+#include "update/update_common.h"
 
 bool g_onboard_config_package = false;
 
@@ -27,13 +28,6 @@ constexpr uint32_t PACKAGE_VERSION_PROPERTY = 9;
 constexpr size_t PROPERTY_TEXT_MAX = 127;
 constexpr uint32_t ITEM_RECORDS_MAX = 100;
 constexpr uint16_t ONBOARD_CFG_TYPE = 82;
-
-// A loaded package, released when it goes.
-struct loaded_package {
-    uint8_t* data = nullptr;
-    size_t length = 0;
-    ~loaded_package() { std::free(data); }
-};
 
 // The installed version the prerequisite is compared with: the active package version, else the version of the
 // last install in the log.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image/nvm_types.h"
+#include "sim/reset_machine.h"
 #include "tests/support/install_setup.h"
 #include "tests/support/sim_cli.h"
 
@@ -70,12 +71,32 @@ TEST_F(InstallCli, OneAdapterIsUpdatedAndItsLogReported) {
     const std::string file = work_.read("new.pkg");
     ASSERT_GE(area.size(), file.size());
     EXPECT_EQ(std::string(area.begin(), area.begin() + file.size()), file);
-    EXPECT_EQ(log_text(), kReportedOldLog);
-    EXPECT_EQ(events(), std::vector<std::string>{kOldEvent});
+    EXPECT_EQ(log_text(), kReportedOldLog + new_install_line('0'));
+    EXPECT_EQ(events(), (std::vector<std::string>{kOldEvent, NEW_INSTALL_EVENT}));
+}
 
-    // A second install reports nothing again: the line is marked.
-    EXPECT_EQ(run({"-y", "install", "new.pkg"}).exit_code, 0);
-    EXPECT_EQ(events().size(), 1u);
+TEST_F(InstallCli, NewVersionIsActiveAfterAReboot) {
+    fresh();
+    builder_.machine().adapters[0].firmware.active_package_version = "224.1.30.0";
+    write_machine();
+    package("new.pkg", "225.0.0.0");
+    ASSERT_EQ(run({"-y", "install", "new.pkg"}).exit_code, 0);
+    // Until the reboot the old version runs, so the same package is offered again.
+    const RunResult pending = run({"install", "new.pkg"}, "n\n");
+    EXPECT_TRUE(contains(pending.out, "        Firmware on NVM - v224.1.30.0\n\n"
+                                      "Vantriska-Q Controller #1 will be updated to firmware version v225.0.0.0\n"
+                                      "\nDo you want to continue (Y/N)?"))
+        << pending.out;
+
+    sim::Machine machine = machine_after();
+    sim::reboot_machine(machine, false);
+    std::string error;
+    ASSERT_TRUE(sim::save_machine(machine_dir(), machine, error)) << error;
+    const RunResult again = run({"install", "new.pkg"});
+    EXPECT_EQ(again.exit_code, 0);
+    EXPECT_TRUE(contains(again.out, "        Firmware on NVM - v225.0.0.0\n\nVantriska-Q Controller #1 is already up-to-date"))
+        << again.out;
+    EXPECT_EQ(events().size(), 2u);  // nothing new was installed or reported
 }
 
 TEST_F(InstallCli, VersionDecisionsAndConfirmation) {
@@ -134,6 +155,8 @@ TEST_F(InstallCli, RefusalsStopBeforeAnythingIsWritten) {
         {{"-y", "-recovery", "install", "a.pkg"}, -1, "Please specify \"-dev=\" option for recovery to perform.\n", ""},
         {{"-y", "-recovery", "-dev=Test Adapter A", "install", "a.pkg"}, 2, "",
          "\"-recovery\" option is not supported in this platform.\n"},
+        {{"-y", "-recovery", "-live", "-dev=Test Adapter A", "install", "a.pkg"}, 16, "",
+         "\"-live\" option is not supported in recovery mode.\n"},
     };
     fresh();
     write_machine();
@@ -166,7 +189,16 @@ TEST_F(InstallCli, EveryAdapterOfTheMachine) {
     EXPECT_TRUE(contains(both.out, "Vantriska-Q Controller #2 at PCI Domain:0000 Bus:3c Dev:00\n"));
     EXPECT_TRUE(contains(both.out, "Vantriska-P/Q/R Controller #2 is being updated"));
     EXPECT_TRUE(staged("a0") && staged("a1"));
-    EXPECT_EQ(events().size(), 2u);
+    EXPECT_EQ(events().size(), 4u);  // the old and the new line of each adapter
+
+    // With -dev= only the named adapter.
+    fresh(2);
+    write_machine();
+    const RunResult one = run({"-y", "-dev=Test Adapter B", "install", "new.pkg"});
+    EXPECT_EQ(one.exit_code, 0) << one.out;
+    EXPECT_TRUE(contains(one.out, "Vantriska-Q Controller #1 at PCI Domain:0000 Bus:3c Dev:00\n")) << one.out;
+    EXPECT_FALSE(staged("a0"));
+    EXPECT_TRUE(staged("a1"));
 
     // An adapter the package does not apply to is passed over without a word; the other is updated.
     fresh(2, kOldLog, true);
@@ -179,7 +211,9 @@ TEST_F(InstallCli, EveryAdapterOfTheMachine) {
 
     // The first adapter's failure is the exit code even though the second succeeds.
     fresh(2);
-    builder_.machine().adapters[0].firmware.install.result = 99;
+    sim::FaultRule& fails = builder_.add_fault("wmi.answer", "HLVN_NVRAMAccess.InstallUpdate.result", "a0.f0");
+    fails.has_value = true;
+    fails.value = 99;
     write_machine();
     const RunResult first_fails = run({"-y", "install", "new.pkg"});
     EXPECT_EQ(first_fails.exit_code, 11);
@@ -238,7 +272,11 @@ TEST_F(InstallCli, InstallOutcomes) {
                     break;
                 }
         }
-        builder_.machine().adapters[0].firmware.install.result = c.firmware_result;
+        if (c.firmware_result != 0) {
+            sim::FaultRule& result = builder_.add_fault("wmi.answer", "HLVN_NVRAMAccess.InstallUpdate.result");
+            result.has_value = true;
+            result.value = c.firmware_result;
+        }
         if (c.call[0] != '\0') {
             sim::FaultRule& rule = builder_.add_fault(c.call, c.target);
             rule.error = c.error;
@@ -253,9 +291,35 @@ TEST_F(InstallCli, InstallOutcomes) {
         EXPECT_EQ(r.exit_code, c.exit_code) << c.label << "\n" << r.out << r.err;
         EXPECT_TRUE(contains(r.out + r.err, c.text)) << c.label << "\n" << r.out << r.err;
         // Whatever happened, the install history is kept; a busy adapter leaves it unreported.
-        EXPECT_EQ(log_text(), c.exit_code == 21 ? kOldLog : kReportedOldLog) << c.label;
+        EXPECT_EQ(log_text().rfind(c.exit_code == 21 ? kOldLog : kReportedOldLog, 0), 0u) << c.label;
         if (std::string(c.label) == "failure without an error code") {
             EXPECT_TRUE(nvm_item(machine_dir(), "a0", NVM_TYPE_UPDATE).empty()) << c.label;
         }
     }
+}
+
+TEST_F(InstallCli, AdviceAfterTheUpdate) {
+    make_package(work_, "patch.pkg", "225.0.0.0", GEN8_DEVICE_ID, 4, true);
+    package("new.pkg", "225.0.0.0");
+    const std::string reboot = "A system reboot is needed for firmware update to take effect.\n";
+    const std::string cold = "A system cold boot is needed for firmware update to take effect.\n";
+
+    fresh();
+    write_machine();
+    const RunResult patch = run({"-y", "install", "patch.pkg"});
+    EXPECT_EQ(patch.exit_code, 0);
+    EXPECT_TRUE(contains(patch.out, "\nFirmware update is completed.\n")) << patch.out;
+    EXPECT_FALSE(contains(patch.out, reboot) || contains(patch.out, cold)) << patch.out;
+
+    // The live-patch decision belongs to the package installed, not to one looked at before.
+    fresh();
+    write_machine();
+    const RunResult plain = run({"-y", "install", "new.pkg"});
+    EXPECT_TRUE(contains(plain.out, reboot)) << plain.out;
+
+    fresh();
+    builder_.machine().adapters[0].firmware.install_reset_type = 3;
+    write_machine();
+    const RunResult needs_power_cycle = run({"-y", "install", "new.pkg"});
+    EXPECT_TRUE(contains(needs_power_cycle.out, cold)) << needs_power_cycle.out;
 }

@@ -17,6 +17,14 @@ std::string log_line(const std::string& version, const std::string& outcome, cha
     return "2026-12-01 09:30:00\t" + kind + "\t" + version + "\t12\t" + outcome + "\t" + std::string(1, marker) + "\n";
 }
 
+std::string new_install_line(char marker) {
+    return "2026-01-01 10:00:00\tTest firmware\t225.0.0.0\t1\tSuccess\t" + std::string(1, marker) + "\n";
+}
+
+const char* const NEW_INSTALL_EVENT =
+    "Device - Test Adapter A : Test firmware :Successfully installed firmware package 225.0.0.0 : Date and Time of "
+    "installation - 2026-01-01 10:00:00 \n";
+
 std::string add_install_adapter(sim::MachineBuilder& builder, int number, uint16_t device_id,
                                 const std::string& log_text, uint32_t log_room) {
     sim::AdapterSetup setup;
@@ -35,7 +43,7 @@ std::string add_install_adapter(sim::MachineBuilder& builder, int number, uint16
 }
 
 std::string make_package(const TempDir& dir, const std::string& name, const std::string& version,
-                         uint16_t device_id, uint16_t first_type) {
+                         uint16_t device_id, uint16_t first_type, bool live_patch) {
     nlohmann::json items = nlohmann::json::array();
     if (first_type == 4)
         items.push_back({{"type", 4}, {"description", "boot"}, {"length", 2048},
@@ -50,6 +58,7 @@ std::string make_package(const TempDir& dir, const std::string& name, const std:
                                {{"type", 9}, {"text", version}},
                                {{"type", 2}, {"u16", {device_id}}}}},
                              {"items", items}}}};
+    if (live_patch) spec["package"]["properties"].push_back({{"type", 23}, {"hex", "01"}});
     const pkgbuild::bytes package = pkgbuild::build_from_spec(spec);
     dir.write(name, std::string(package.begin(), package.end()));
     return dir.file(name);

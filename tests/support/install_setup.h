@@ -18,15 +18,20 @@ constexpr uint16_t GEN5_DEVICE_ID = 0x1641;
 std::string log_line(const std::string& version, const std::string& outcome, char marker,
                      const std::string& kind = "Package");
 
+// The line the firmware adds for a successful install of a package made by make_package with version 225.0.0.0.
+std::string new_install_line(char marker);
+extern const char* const NEW_INSTALL_EVENT;
+
 // An adapter of `device_id` with two functions, its install log text, a staging area and (below generation 8) two
 // function configuration items. Returns the adapter id.
 std::string add_install_adapter(sim::MachineBuilder& builder, int number, uint16_t device_id,
                                 const std::string& log_text, uint32_t log_room = 8192);
 
 // Writes `name` in `dir`: a signed package for `device_id` with Package Version `version`. `first_type` is the
-// type of its first item (46 makes a configuration package on generation 8). Returns the path.
+// type of its first item (46 makes a configuration package on generation 8); `live_patch` adds the LivePatch
+// property. Returns the path.
 std::string make_package(const TempDir& dir, const std::string& name, const std::string& version,
-                         uint16_t device_id = GEN8_DEVICE_ID, uint16_t first_type = 4);
+                         uint16_t device_id = GEN8_DEVICE_ID, uint16_t first_type = 4, bool live_patch = false);
 
 // The data of an item of the adapter's NVM in the machine folder (empty when there is none).
 std::vector<uint8_t> nvm_item(const std::string& machine_dir, const std::string& adapter_id, uint16_t type);

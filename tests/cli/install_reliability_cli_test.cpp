@@ -1,0 +1,187 @@
+// What an install keeps whatever the driver, the firmware or the event log answer: the install history and its
+// unreported lines, the MAC addresses of every function, and an adapter that can be installed again.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "image/nvm_types.h"
+#include "sim/option_store.h"
+#include "tests/support/install_setup.h"
+#include "tests/support/sim_cli.h"
+
+using namespace install_setup;
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class InstallReliabilityCli : public SimCliTest {
+protected:
+    void SetUp() override { make_package(work_, "new.pkg", "225.0.0.0"); }
+    sim::MachineBuilder& fresh(const std::string& log) {
+        std::remove((machine_dir() + "/eventlog.json").c_str());
+        builder_ = sim::MachineBuilder();
+        add_install_adapter(builder_, 0, GEN8_DEVICE_ID, log);
+        return builder_;
+    }
+    RunResult install(const std::string& package = "new.pkg") {
+        use_machine(builder_);
+        return run({"-y", "install", package});
+    }
+    std::string log_text() { return nvm_text(machine_dir(), "a0", NVM_TYPE_PKGLOG); }
+    // The MAC option of function index 0 as the adapter holds it.
+    std::vector<uint8_t> mac_option() {
+        sim::Machine m = machine_after();
+        const uint16_t index[4] = {0, 0, 0, 0};
+        const sim::OptionValue* o = sim::find_option(*m.find_adapter("a0"), 1, 1, index);
+        return o != nullptr ? o->value : std::vector<uint8_t>();
+    }
+    sim::MachineBuilder builder_;
+};
+
+const std::string kTwoLines = log_line("224.1.30.0", "Success", 'F') + log_line("224.1.31.0", "Failed(5)", 'F');
+const std::string kTwoLinesReported = log_line("224.1.30.0", "Success", '0') + log_line("224.1.31.0", "Failed(5)", '0');
+
+}  // namespace
+
+TEST_F(InstallReliabilityCli, InstallLogIsNeverLostOrReportedTwice) {
+    // Both outcomes are reported, as information events.
+    fresh(kTwoLines);
+    ASSERT_EQ(install().exit_code, 0);
+    EXPECT_EQ(log_text(), kTwoLinesReported + new_install_line('0'));
+    EXPECT_EQ(event_texts(machine_dir()),
+              (std::vector<std::string>{
+                  "Device - Test Adapter A : Package :Successfully installed firmware package 224.1.30.0 : Date and "
+                  "Time of installation - 2026-12-01 09:30:00 \n",
+                  "Device - Test Adapter A : Package :Failed to install the firmware package 224.1.31.0 : Date and "
+                  "Time of installation attempt - 2026-12-01 09:30:00 \n",
+                  NEW_INSTALL_EVENT}));
+
+    // A log that cannot be read is not written back.
+    fresh(kTwoLines).add_fault("wmi.method", "HLVN_NVRAMAccess.Read").error = 5;
+    EXPECT_EQ(install().exit_code, 0);
+    EXPECT_EQ(log_text(), kTwoLines + new_install_line('F'));
+    EXPECT_TRUE(event_texts(machine_dir()).empty());
+
+    // Events that cannot be written leave their lines unreported, and the next install reports them.
+    sim::FaultRule& no_source = fresh(kTwoLines).add_fault("eventlog.register");
+    no_source.error = 5;
+    no_source.times = 3;
+    EXPECT_EQ(install().exit_code, 0);
+    EXPECT_EQ(log_text(), kTwoLines + new_install_line('F'));
+    EXPECT_TRUE(event_texts(machine_dir()).empty());
+    EXPECT_EQ(run({"-y", "-force", "install", "new.pkg"}).exit_code, 0);
+    EXPECT_EQ(log_text(), kTwoLinesReported + new_install_line('0') + new_install_line('0'));
+    EXPECT_EQ(event_texts(machine_dir()).size(), 4u);
+
+    // A failed write-back leaves the log as it was (the next report tries the lines again).
+    sim::FaultRule& write_back = fresh(kTwoLines).add_fault("wmi.method", "HLVN_NVRAMAccess.Modify");
+    write_back.skip = 1;  // the staging write passes
+    write_back.times = 1;
+    write_back.error = 5;
+    EXPECT_EQ(install().exit_code, 0);
+    EXPECT_EQ(log_text(), kTwoLines + new_install_line('F'));
+}
+
+TEST_F(InstallReliabilityCli, LogIsTrimmedToWholeLinesWithNoStaleTail) {
+    std::string log;
+    for (int i = 0; i < 50; ++i) {
+        std::string line = log_line("224.1." + std::to_string(100 + i) + ".0", "Success", 'F');
+        line.insert(20, std::string(100 - line.size(), 'x'));  // 100 bytes per line
+        log += line;
+    }
+    ASSERT_EQ(log.size(), 5000u);
+    fresh(log);
+    ASSERT_EQ(install().exit_code, 0);
+    // The firmware's new line makes 5,062 bytes: ten whole lines go from the front.
+    std::string expected = log.substr(1000);
+    for (size_t at = 98; at < expected.size(); at += 100) expected[at] = '0';
+    expected += new_install_line('0');
+    EXPECT_EQ(log_text(), expected);
+    EXPECT_EQ(event_texts(machine_dir()).size(), 51u);
+    // Nothing of the old text is left after the new end.
+    const std::vector<uint8_t> item = nvm_item(machine_dir(), "a0", NVM_TYPE_PKGLOG);
+    for (size_t i = expected.size(); i < item.size(); ++i) ASSERT_EQ(item[i], 0) << i;
+}
+
+TEST_F(InstallReliabilityCli, ConfigurationPackageLeavesTheLogAsItWas) {
+    make_package(work_, "cfg.pkg", "225.0.0.0", GEN8_DEVICE_ID, 46);
+    fresh(kTwoLines);
+    const RunResult r = install("cfg.pkg");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(contains(r.out, "\nConfiguration package update is completed.\n"
+                                "A system cold boot is needed for configuration package update to take effect.\n"))
+        << r.out;
+    EXPECT_EQ(log_text(), kTwoLines);
+    EXPECT_TRUE(event_texts(machine_dir()).empty());
+}
+
+TEST_F(InstallReliabilityCli, MacAddressesAreRestoredAfterEveryInstall) {
+    const std::vector<uint8_t> saved = sim::mac_option_value({0x00, 0x0a, 0xf7, 0x11, 0x20, 0x30});
+    struct Case {
+        const char* label;
+        uint8_t firmware_result;
+        bool set_fails;
+        int exit_code;
+    };
+    for (const Case& c : {Case{"success", 0, false, 0}, Case{"failed install", 99, false, 11},
+                          Case{"restore fails", 0, true, 5}}) {
+        fresh(kTwoLines);
+        if (c.firmware_result != 0) {
+            sim::FaultRule& result = builder_.add_fault("wmi.answer", "HLVN_NVRAMAccess.InstallUpdate.result");
+            result.has_value = true;
+            result.value = c.firmware_result;
+        }
+        // The address the firmware leaves after the install differs from the one saved before it.
+        sim::FaultRule& changed = builder_.add_fault("wmi.answer", "HLVN_NVRAMAccess.GetNvmOpt.out_buff");
+        changed.skip = 3;  // discovery reads it once per function, the save once
+        changed.times = 1;
+        changed.data = std::vector<uint8_t>(8, 0x55);
+        if (c.set_fails) builder_.add_fault("wmi.method", "HLVN_NVRAMAccess.SetNvmOpt").error = 5;
+        const RunResult r = install();
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.label << r.out << r.err;
+        const sim::Machine after = machine_after();
+        EXPECT_EQ(after.adapters[0].firmware.flush_count, c.set_fails ? 0u : 1u) << c.label;
+        EXPECT_EQ(mac_option(), saved) << c.label;
+        EXPECT_EQ(contains(r.err, "qrel_nvm_apply_mac: Setting MAC Address 00-0a-f7-11-20-30 failed for interface "
+                                  "Test Adapter A\n"),
+                  c.set_fails)
+            << c.label << r.err;
+    }
+
+    // An address that is still the saved one is not written.
+    fresh(kTwoLines);
+    EXPECT_EQ(install().exit_code, 0);
+    EXPECT_EQ(machine_after().adapters[0].firmware.flush_count, 0u);
+}
+
+TEST_F(InstallReliabilityCli, ProcessKilledWhileStagingLeavesAnInstallableAdapter) {
+    sim::FaultRule& stop = fresh(kTwoLines).add_fault("process.stop", "HLVN_NVRAMAccess.Modify");
+    stop.times = 1;
+    stop.error = 9;
+    EXPECT_EQ(install().exit_code, 9);
+    EXPECT_EQ(log_text(), kTwoLines);
+    EXPECT_EQ(mac_option(), sim::mac_option_value({0x00, 0x0a, 0xf7, 0x11, 0x20, 0x30}));
+
+    const RunResult again = run({"-y", "install", "new.pkg"});
+    EXPECT_EQ(again.exit_code, 0) << again.out << again.err;
+    EXPECT_TRUE(contains(again.out, "Vantriska-Q Controller #1 at PCI Domain:0000 Bus:3b Dev:00\n"));
+    EXPECT_EQ(log_text(), kTwoLinesReported + new_install_line('0'));
+}
+
+TEST_F(InstallReliabilityCli, ProcessKilledInTheFirmwaresInstallLeavesAnInstallableAdapter) {
+    sim::FaultRule& stop = fresh(kTwoLines).add_fault("process.stop", "HLVN_NVRAMAccess.InstallUpdate");
+    stop.times = 1;
+    stop.error = 9;
+    EXPECT_EQ(install().exit_code, 9);
+    EXPECT_EQ(log_text().rfind(kTwoLines, 0), 0u);
+    EXPECT_EQ(mac_option(), sim::mac_option_value({0x00, 0x0a, 0xf7, 0x11, 0x20, 0x30}));
+
+    const RunResult again = run({"-y", "-force", "install", "new.pkg"});
+    EXPECT_EQ(again.exit_code, 0) << again.out << again.err;
+    EXPECT_TRUE(contains(again.out, "\nFirmware update is completed.\n"));
+    EXPECT_EQ(log_text().rfind(kTwoLinesReported, 0), 0u) << log_text();
+    EXPECT_EQ(log_text().find('F' + std::string("\n")), std::string::npos) << log_text();
+}
