@@ -5,7 +5,7 @@
 
 #include "config/option_device.h"
 #include "config/option_parse.h"
-#include "device/device_info_speeds.h"
+#include "device/device_info.h"
 #include "device/firmware_methods.h"
 #include "device/option_methods.h"
 #include "device/selection.h"

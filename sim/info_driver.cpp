@@ -70,11 +70,6 @@ bool read_info_properties(Adapter& adapter, const std::string& klass, SimObject&
         instance.set_number("slot_status", s.slot_status);
         return true;
     }
-    if (klass == "HLVN_PhyConfig") {
-        instance.set_number("SupportedSpeeds", s.supported_speeds);
-        instance.set_number("SupportedPam4Speeds", s.supported_pam4_speeds);
-        return true;
-    }
     known = false;
     return false;
 }

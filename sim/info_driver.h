@@ -1,5 +1,5 @@
 // The driver's device information classes: backup power, PCIe statistics, the PCI configuration and BAR0
-// spaces, and the property classes of temperatures, provisioning and PHY speeds.
+// spaces, and the property classes of temperatures and provisioning.
 #pragma once
 
 #include <string>

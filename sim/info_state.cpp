@@ -41,8 +41,6 @@ json info_to_json(const DeviceInfoState& s) {
     j["slot_status"] = s.slot_status;
     j["backup_power"] = json::array();
     for (uint32_t w : s.backup_power) j["backup_power"].push_back(w);
-    j["supported_speeds"] = s.supported_speeds;
-    j["supported_pam4_speeds"] = s.supported_pam4_speeds;
     j["pcie_counters"] = s.pcie_counters;
     j["pci_config"] = registers_json(s.pci_config);
     j["bar0"] = registers_json(s.bar0);
@@ -56,8 +54,6 @@ void info_from_json(const json& j, DeviceInfoState& s) {
     take_json_field(j, "slot_status", s.slot_status);
     if (j.contains("backup_power"))
         for (size_t i = 0; i < 6 && i < j["backup_power"].size(); ++i) s.backup_power[i] = j["backup_power"][i];
-    take_json_field(j, "supported_speeds", s.supported_speeds);
-    take_json_field(j, "supported_pam4_speeds", s.supported_pam4_speeds);
     take_json_field(j, "pcie_counters", s.pcie_counters);
     if (j.contains("pci_config")) registers_from(j["pci_config"], s.pci_config);
     if (j.contains("bar0")) registers_from(j["bar0"], s.bar0);

@@ -1,5 +1,5 @@
 // What the simulated driver answers about an adapter beyond its NVM and firmware state: temperatures,
-// provisioning, backup power, PHY speeds, PCIe counters and the register spaces.
+// provisioning, backup power, PCIe counters and the register spaces.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,6 @@ struct DeviceInfoState {
     std::vector<uint8_t> temperature = {0, 0, 0, 0, 0, 0, 0, 0, 45, 52, 38, 0, 109, 116, 102, 0};
     uint8_t state_valid = 1, slot_status = 0x05;
     uint32_t backup_power[6] = {1, 2500, 30000, 1, 0, 120};
-    uint32_t supported_speeds = 0x0370, supported_pam4_speeds = 0x0007;
     // QueryPcieStats answers each counter as 8 little-endian bytes.
     std::vector<uint64_t> pcie_counters = {3, 0, 1, 7, 123456789, 987654321, 4096, 8192, 25, 0, 0, 2};
     std::map<uint32_t, uint32_t> pci_config = {{0x0, 0x16611F3A}};  // PCICfgRead32 by offset

@@ -238,6 +238,9 @@ TEST_F(DeviceCommandsCli, DeviceInformationPage) {
     adapter.firmware.active_package_version = "225.0.7.0";
     adapter.firmware.health_status = 0x82;
     adapter.firmware.reset_count = 3;
+    adapter.firmware.error_recovery_address = 0x2001;  // device register 0x2000
+    adapter.registers[0x2000] = 7;
+    adapter.firmware.crash_dump_time = 1767261600;  // 2026-01-01 10:00:00 UTC
     write();
     RunResult r = on_first({"device_info"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -264,8 +267,8 @@ TEST_F(DeviceCommandsCli, DeviceInformationPage) {
               "KDPX Profile ID             : 10\n"
               "KDPX Profile Version        : 1.2.3\n"
               "Firmware Reset Counter      : 3\n"
-              "Error Recovery Counter      : N/A\n"
-              "Crash Dump Timestamp        : N/A\n"
+              "Error Recovery Counter      : 7\n"
+              "Crash Dump Timestamp        : Thu 2026-01-01 10:00:00 UTC\n"
               "Reboot Required             : Yes\n"
               "Secure Boot                 : Enabled\n"
               "Secure Firmware Update      : Enabled\n"
@@ -288,6 +291,8 @@ TEST_F(DeviceCommandsCli, DevicePageEndsWhereTheAdapterIsBusy) {
     builder.set_option(a0, 602, 0, {0, 0, 0, 0}, {0x05, 0x02, 0x01});
     builder.set_option(a0, 1200, 0, {0, 0, 0, 0}, {0x03, 0x02, 0x01});
     builder.set_option(a0, 1199, 0, {0, 0, 0, 0}, {0x0A, 0x00, 0x00, 0x00});
+    builder.machine().adapters[0].firmware.error_recovery_address = 0x2001;
+    builder.machine().adapters[0].registers[0x2000] = 7;
     // Calls on the first function: discovery reads option 1 once, then the page reads options 602, 1200, 1199.
     const struct {
         const char* method;
@@ -298,7 +303,8 @@ TEST_F(DeviceCommandsCli, DevicePageEndsWhereTheAdapterIsBusy) {
         {"HLVN_NVRAMAccess.GetNvmOpt", 2, 21, "NVM config version          : 1.2.5\n"},
         {"HLVN_NVRAMAccess.GetNvmOpt", 3, 21, "NVM config version          : 1.2.5\n"},
         {"HLVN_FwCoredump.CoredumpVerGet", 1, 21, "Reboot Required             : No\n"},
-        {"HLVN_NVRAMAccess.GetFwHealthStatus", 0, 21, "Secure Firmware Update      : Enabled\n"},
+        {"HLVN_HwDeviceAccess.ReadReg32", 3, 21, "Firmware Reset Counter      : 0\n"},  // after discovery's three
+        {"HLVN_NVRAMAccess.GetFwHealthStatus", 0, 21, "Secure Firmware Update      : Disabled\n"},
     };
     const std::string busy = "Error: Adapter is busy. Please try again after some time\n";
     for (const auto& c : cases) {

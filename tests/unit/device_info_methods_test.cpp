@@ -96,8 +96,8 @@ TEST_F(InfoMethods, TaggedAddressChoosesTheSpace) {
 TEST_F(InfoMethods, PropertyClassesAnswerFromTheAdapter) {
     info().state_valid = 1;
     info().slot_status = 0x05;
-    info().supported_speeds = 0x12345678;
-    info().supported_pam4_speeds = 0x00010007;
+    builder.machine().adapters[0].firmware.supported_speeds = 0x12345678;
+    builder.machine().adapters[0].firmware.supported_pam4_speeds = 0x00010007;
     builder.machine().adapters[0].firmware.active_package_version = "225.1.120.0 \xc3\xa9";
     start();
     uint8_t record[PROVISIONED_STATE_SIZE];

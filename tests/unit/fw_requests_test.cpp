@@ -1,7 +1,7 @@
 // The firmware request passthrough, the function configuration flags and the PHY speeds, on a simulated adapter.
 #include <gtest/gtest.h>
 
-#include "device/device_info_speeds.h"
+#include "device/device_info.h"
 #include "device/fw_requests.h"
 #include "tests/support/sim_fixture.h"
 
