@@ -246,7 +246,7 @@ uint16_t NvmImage::put_item(uint16_t type, uint16_t ordinal, uint16_t ext, uint1
     uint32_t location = 0;
     if (!allocate(room, UINT32_MAX, location)) return NVM_ERROR_NO_SPACE;
     std::vector<uint8_t> content(data);
-    content.resize(room, 0);  // the rest of the room is erased
+    content.resize(room, 0xFF);  // the rest of the room is erased flash
     if (cut < data.size()) {
         write_at(location, content.data(), cut);
         return 0;

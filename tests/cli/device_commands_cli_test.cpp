@@ -389,3 +389,32 @@ TEST_F(DeviceCommandsCli, BackupWritesAPackageOfTheNvm) {
     EXPECT_EQ(r.exit_code, 15);
     EXPECT_NE(r.out.find("Error: Invalid Parameter value. Valid values are \"cfg\".\n"), std::string::npos);
 }
+
+TEST_F(DeviceCommandsCli, InstallingTheBackupPutsTheNvmBack) {
+    builder.add_nvm_item(a0, NVM_TYPE_UPDATE, 0, 0, NVM_ATTR_NO_CHKSUM, {}, 65536);  // where installs are staged
+    write();
+    ASSERT_EQ(on_first({"backup=saved.pkg"}).exit_code, 0);
+    const auto item_bytes = [&](size_t index) {
+        nlohmann::json directory;
+        std::ifstream(machine_dir() + "/nvm/" + a0 + ".json") >> directory;
+        const nlohmann::json& e = directory["entries"][index];
+        std::ifstream image(machine_dir() + "/nvm/" + a0 + ".bin", std::ios::binary);
+        image.seekg(e["location"].get<uint32_t>());
+        std::string data(e["data_length"].get<uint32_t>(), '\0');
+        image.read(&data[0], static_cast<std::streamsize>(data.size()));
+        return data;
+    };
+    const std::string before = item_bytes(4);
+
+    // The configuration data changes (with its checksum, as a write through the driver leaves it).
+    const bytes changed(40, 0x5A);
+    poke(4, 0, changed);
+    edit_entry(4, [&](nlohmann::json& e) { e["checksum"] = crc32(changed); });
+    ASSERT_NE(item_bytes(4), before);
+
+    const RunResult r = on_first({"-y", "-force", "install", "saved.pkg"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(item_bytes(4), before);
+    const RunResult v = on_first({"verify", "-v"});
+    EXPECT_EQ(v.exit_code, 0) << v.out;
+}
