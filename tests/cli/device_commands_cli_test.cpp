@@ -99,6 +99,11 @@ TEST_F(DeviceCommandsCli, ListOfTheNvmInItsFormats) {
                          "   4 pkgLog         0.0        56/4096    0000 225.0.1.0       \n"
                          "   5 systemCfg      0.0        40/64      0000                 \n" +
                          std::string(26, ' ') + "---------------\n" + std::string(29, ' ') + "1472/6208\n");
+    r = on_first({"list", "-sort", "-tab"});  // type, ordinal, extension
+    EXPECT_EQ(r.out, kHeaderFirst +
+                         "pkgLog\t0\t0\t56\t4096\t0\t225.0.1.0\nzuntaBoot\t0\t0\t352\t1024\t0\t1.2.3.4\n"
+                         "systemCfg\t0\t0\t40\t64\t0\t\nSRTImage\t0\t0\t512\t512\t0\t1.2.3.4\n"
+                         "SRTImage\t1\t0\t512\t512\t0\t1.2.3.5\n");
     r = on_first({"list", "-type=pkgLog", "-v", "-v", "-v"});
     // Every version of the install log, the checksum, the location and the long name.
     EXPECT_EQ(r.out.find(kHeaderFirst +
