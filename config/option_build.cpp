@@ -44,10 +44,18 @@ bool shares_bit_with_list(const nvm_option_value_name* list, uint32_t value) {
     return false;
 }
 
+// True when the number fits the option's width (an option of 32 bits or more takes any 32-bit number).
+bool fits_width(const nvm_option_def& row, uint32_t value) {
+    return row.width >= 32 || value < (1u << row.width);
+}
+
 int check_set_value(const nvm_option_def& row, nvm_option_request* request) {
     const uint32_t value = request->numeric_value;
     if (nvm_option_is_string_format(row)) {
-        if (!value_prepared_by_parser(row.option_id)) store_number(request);
+        if (value_prepared_by_parser(row.option_id)) return HVCRETVAL_SUCCESS;
+        // A number the firmware would cut to the option's width is refused rather than written.
+        if (!fits_width(row, value)) return HVCRETVAL_INVALID_PARAMETER_VALUE;
+        store_number(request);
         return HVCRETVAL_SUCCESS;
     }
     if ((row.flags & NVM_OPTION_FLAG_READ_ONLY) != 0) {
@@ -55,7 +63,8 @@ int check_set_value(const nvm_option_def& row, nvm_option_request* request) {
         return HVCRETVAL_UNSUPPORTED_OPERATION;
     }
     if (row.value_names == nullptr || row.array_count != 0) {
-        if (value < row.minimum || value > row.maximum) return HVCRETVAL_INVALID_PARAMETER_VALUE;
+        if (value < row.minimum || value > row.maximum || !fits_width(row, value))
+            return HVCRETVAL_INVALID_PARAMETER_VALUE;
     } else if (is_speed_mask_option(row.option_id)) {
         const bool zero_allowed = row.option_id == 216 && value == 0;
         if (value > 0xFFFF || (!zero_allowed && !shares_bit_with_list(row.value_names, value))) {

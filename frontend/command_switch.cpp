@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "config/option_commands.h"
+#include "frontend/command_check.h"
 #include "frontend/command_table.h"
 #include "frontend/device_command.h"
 #include "frontend/dispatch_run.h"
@@ -40,8 +42,11 @@ int32_t list_package_file(dispatch_run& run, const std::string& file) {
     return HVCRETVAL_UNSUPPORTED_OPERATION;
 }
 
-// Runs a device command on the selected adapter, or on each adapter when none is selected.
+// Runs a device command on the selected adapter, or on each adapter when none is selected. saveoptions needs a
+// named adapter (the dispatcher puts one in or refuses), so its step runs here on that adapter.
 int32_t run_device_command(dispatch_run& run) {
+    if (run.command_index == CMD_SAVEOPTIONS && run.selector_set)
+        return qrelnvm_save_options_step(run.selector.c_str(), run.files, run.block, qrelnvm_print_command_error);
     return qrelnvm_run_device_command(run.selector_set ? run.selector.c_str() : nullptr, run.command_index,
                                       run.files, run.block, run.argc, run.args, &qrelnvm_exec_device_command);
 }
@@ -118,6 +123,14 @@ int32_t qrelnvm_dispatch_command(dispatch_run& run) {
             return qrelnvm_command_not_available(index);
         case CMD_RESMGMT:
             return run.early_status;
+        case CMD_SETOPTION:
+            run.option.selector = run.selector.c_str();
+            return qrelnvm_setoption(run.option, run.block, qrelnvm_print_command_error);
+        case CMD_GETOPTION:
+            run.option.selector = run.selector.c_str();
+            return qrelnvm_getoption(run.option, run.block, qrelnvm_print_command_error);
+        case CMD_RESTORE_FACTORY_DEFAULTS:
+            return qrelnvm_restore_factory_defaults(run.selector.c_str(), run.block);
         case CMD_DEVICE_INFO:
         case CMD_GET_BACKUP_POWER_CONFIG:
         case CMD_SET_BACKUP_POWER_CONFIG:

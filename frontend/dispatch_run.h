@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "config/option_commands.h"
 #include "frontend/argument_table.h"
 #include "frontend/options.h"
 
@@ -20,6 +21,7 @@ struct dispatch_run {
     char command_word[QRELNVM_COMMAND_WORD_SIZE] = {};  // the word, cut at "=" once looked up
     bool command_has_argument = false;
     int32_t early_status = 0;  // the early work's status that becomes the exit code (resmgmt)
+    option_command option;     // setoption and getoption: what the early work prepared for the handler
 };
 
 // The build banner, written after the walk; the backup command stores it in the packages it writes.

@@ -5,6 +5,7 @@
 
 #include "config/option_request.h"
 #include "device/selection.h"
+#include "frontend/command_check.h"
 #include "frontend/command_table.h"
 #include "frontend/exit_codes.h"
 #include "image/file_list.h"
@@ -16,8 +17,8 @@ bool takes_file_pattern(int index) {
            index == CMD_LIST || index == CMD_VIEW;
 }
 
-bool takes_option_target(int index) {
-    return index == CMD_SETOPTION || index == CMD_GETOPTION || index == CMD_OPTIONHELP || index == CMD_RESET;
+bool is_option_command(int index) {
+    return index == CMD_SETOPTION || index == CMD_GETOPTION || index == CMD_OPTIONHELP;
 }
 
 bool runs_during_walk(int index) {
@@ -60,10 +61,17 @@ bool qrelnvm_early_work(dispatch_run& run, int32_t& exit_code) {
         const char* argument = run.block.command_argument != nullptr ? run.block.command_argument : "";
         if (run.block.debug) std::printf("arg = '%s'\n", argument);
         if (takes_file_pattern(index) && !expand_file_pattern(run, argument, exit_code)) return false;
-        if (takes_option_target(index)) {
+        if (index == CMD_RESET) {
             nvm_option_request request{};
             if (qrel_nvm_fill_option_target(run.selector.c_str(), selection_mode, request) != 0)
                 std::fputs("specified device not found\n", stderr);
+        }
+        if (is_option_command(index)) {
+            // The option's front part runs once, here; its refusals, the list and the help end the run.
+            run.option.command_index = index;
+            run.option.selector = run.selector.c_str();
+            if (!qrelnvm_option_front_part(run.option, argument, run.block, qrelnvm_print_command_error, exit_code))
+                return false;
         }
         if (index == CMD_RESMGMT) run.early_status = qrelnvm_command_not_available(index);
     }

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "sim/hex.h"
+#include "sim/option_catalogue.h"
 #include "sim/option_store.h"
 
 namespace sim {
@@ -169,6 +170,15 @@ void MachineBuilder::set_service_image_path(const std::string& service, const st
 void MachineBuilder::write(const std::string& dir) const {
     std::string error;
     if (!save_machine(dir, machine_, error)) throw std::runtime_error(error);
+}
+
+void MachineBuilder::add_firmware_options(const std::string& adapter_id, int ports, uint8_t port_mode) {
+    size_t position = 0;
+    while (position < machine_.adapters.size() && machine_.adapters[position].id != adapter_id) ++position;
+    if (position == machine_.adapters.size()) throw std::runtime_error("unknown adapter " + adapter_id);
+    int functions = 0;
+    for (const Function& f : machine_.functions) functions += f.adapter == adapter_id;
+    add_catalogue_options(machine_.adapters[position], ports, functions, port_mode, setups_[position].mac);
 }
 
 }  // namespace sim

@@ -45,6 +45,10 @@ public:
     OptionValue& set_option(const std::string& adapter_id, uint16_t num, uint16_t dimensions,
                             std::vector<uint16_t> index, const std::vector<uint8_t>& value);
 
+    // Every option the simulated firmware knows, at its factory value, for the adapter's functions added so far
+    // and `ports` ports; option 301 (the port configuration) holds `port_mode`.
+    void add_firmware_options(const std::string& adapter_id, int ports, uint8_t port_mode);
+
     Machine& machine() { return machine_; }
     FaultRule& add_fault(const std::string& call, const std::string& target = "", const std::string& instance = "");
 

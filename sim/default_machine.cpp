@@ -122,6 +122,7 @@ Machine make_default_machine() {
     gen8.bus = 0x3b;
     gen8.chip_number = 0x5810;
     const std::string a0 = b.add_adapter_with_functions(gen8, 2);
+    b.add_firmware_options(a0, 2, 12);  // 2x100G
 
     AdapterSetup gen5;  // a board of generation 5
     gen5.device_id = 0x1641;
@@ -133,6 +134,7 @@ Machine make_default_machine() {
     gen5.chip_revision = 0x02;
     gen5.chip_metal = 0x01;
     const std::string a1 = b.add_adapter_with_functions(gen5, 2);
+    b.add_firmware_options(a1, 2, 4);  // 2x25G
     for (Function& f : b.machine().functions) {
         if (f.adapter != a1) continue;
         f.ndis.link_speed = 250000000;  // 25 Gbit/s

@@ -22,26 +22,40 @@ size_t option_bytes(const DriverCall& c) {
     return bytes != 0 ? bytes : 1;
 }
 
-bool get_nvm_opt(DriverCall& c) {
+bool option_known(const Adapter& adapter, uint16_t num) {
+    for (const OptionValue& o : adapter.options)
+        if (o.num == num) return true;
+    return false;
+}
+
+// The stored option, or false with the firmware's error: 0xFFFF for an option number it does not know, "not
+// found" for an index or dimension that the option does not have.
+bool find_stored_option(DriverCall& c, OptionValue*& found) {
     uint16_t num, dims, index[4];
     option_selector(c, num, dims, index);
-    const OptionValue* o = find_option(c.adapter, num, dims, index);
-    if (o == nullptr) return c.fail(DRIVER_ERROR_NOT_FOUND);
+    found = find_option(c.adapter, num, dims, index);
+    if (found != nullptr) return true;
+    return c.fail(option_known(c.adapter, num) ? DRIVER_ERROR_NOT_FOUND : DRIVER_ERROR_OPTION_UNSUPPORTED);
+}
+
+// Answers the option at its own width: the stored bytes, never fewer than one.
+bool get_nvm_opt(DriverCall& c) {
+    OptionValue* o = nullptr;
+    if (!find_stored_option(c, o)) return false;
     std::vector<uint8_t> value = o->value;
-    // The answer holds at least the bytes the length in bits asks for.
-    if (value.size() < option_bytes(c)) value.resize(option_bytes(c), 0);
+    if (value.empty()) value.resize(1, 0);
     c.out.set_bytes("out_buff", value);
     return true;
 }
 
+// Takes as many bytes of `in_buff` as the option is wide; the rest of the buffer is not looked at.
 bool set_nvm_opt(DriverCall& c) {
-    uint16_t num, dims, index[4];
-    option_selector(c, num, dims, index);
-    if (find_option(c.adapter, num, dims, index) == nullptr) return c.fail(DRIVER_ERROR_NOT_FOUND);
-    std::vector<uint8_t> value = c.in->bytes("in_buff");
-    if (value.size() < option_bytes(c)) return c.fail(DRIVER_ERROR_INVALID_PARAMETER);
-    value.resize(option_bytes(c));
-    set_option_value(c.adapter, num, dims, index, value);
+    OptionValue* o = nullptr;
+    if (!find_stored_option(c, o)) return false;
+    const std::vector<uint8_t> sent = c.in->bytes("in_buff");
+    const size_t width = o->value.empty() ? option_bytes(c) : o->value.size();
+    if (sent.size() < width) return c.fail(DRIVER_ERROR_INVALID_PARAMETER);
+    o->value.assign(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(width));
     persist_description();
     return true;
 }

@@ -22,6 +22,8 @@ json firmware_to_json(const FirmwareState& s) {
               {"max_bailout_time_after_reset", s.max_bailout_time_after_reset},
               {"flush_count", s.flush_count},
               {"last_reset_flag", s.last_reset_flag},
+              {"supported_speeds", s.supported_speeds},
+              {"supported_pam4_speeds", s.supported_pam4_speeds},
               {"install",
                {{"result", s.install.result},
                 {"problem_item", s.install.problem_item},
@@ -72,6 +74,8 @@ void firmware_from_json(const json& j, FirmwareState& s) {
     take_json_field(j, "error_recovery_address", s.error_recovery_address);
     take_json_field(j, "crash_dump_time", s.crash_dump_time);
     take_json_array(j, "live_patch", s.live_patch, 3);
+    take_json_field(j, "supported_speeds", s.supported_speeds);
+    take_json_field(j, "supported_pam4_speeds", s.supported_pam4_speeds);
     if (j.contains("install")) {
         const json& i = j["install"];
         take_json_field(i, "result", s.install.result);

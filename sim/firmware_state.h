@@ -33,6 +33,8 @@ struct FirmwareState {
     uint32_t max_bailout_time_after_reset = 600;  // units of 100 ms
     uint32_t flush_count = 0;  // FlushNvm calls
     uint32_t last_reset_flag = 0;
+    uint32_t supported_speeds = 0x0148;   // HLVN_PhyConfig SupportedSpeeds (1G, 10G, 25G)
+    uint32_t supported_pam4_speeds = 0;   // HLVN_PhyConfig SupportedPam4Speeds
     InstallOutcome install;  // what the last InstallUpdate answered
     FirmwareTime time;
 

@@ -61,6 +61,11 @@ bool read_driver_properties(Function& function, const std::string& klass, SimObj
         instance.set_bool_raw("secure_mode_enabled", adapter->secure_mode_enabled);
         return true;
     }
+    if (klass == "HLVN_PhyConfig") {
+        instance.set_number("SupportedSpeeds", adapter->firmware.supported_speeds);
+        instance.set_number("SupportedPam4Speeds", adapter->firmware.supported_pam4_speeds);
+        return true;
+    }
     if (klass == "HLVN_FwResetState") {
         const FirmwareState& fw = adapter->firmware;
         instance.set_number("fw_reset_cnt", reset_counter_now(*adapter));

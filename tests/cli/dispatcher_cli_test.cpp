@@ -76,8 +76,9 @@ TEST_F(DispatcherCli, AdapterDefaulting) {
     RunResult one = run({"getoption"});
     EXPECT_EQ(one.exit_code, exit_status(-1));
     EXPECT_EQ(one.err, kSyntax + "getoption -h\" for help.\n");
-    RunResult one_ok = run({"getoption=mac_address"});
-    EXPECT_EQ(one_ok.err, "The getoption" + kNotAvailable);
+    RunResult one_ok = run({"getoption=mac_address:0"});
+    EXPECT_EQ(one_ok.exit_code, 0) << one_ok.err;
+    EXPECT_EQ(one_ok.out, "mac_address = 00-0a-f7-11-20-30\n");
     // Four arguments with the inserted one: refused unless the fourth is -force.
     EXPECT_EQ(run({"getoption=mac_address", "-v"}).err, kSyntax + "getoption -h\" for help.\n");
 
@@ -91,11 +92,11 @@ TEST_F(DispatcherCli, AdapterDefaulting) {
 
 TEST_F(DispatcherCli, SelectorForms) {
     use_adapters(2);
-    // Every form of the second adapter's first function resolves; the command then runs (not available here).
+    // Every form of the second adapter's first function resolves; the command then reads that adapter.
     for (const char* selector : {"Test Adapter B", "000af7112130", "000AF7112130",
                                  "00:0a:f7:11:21:30", "00-0A-F7-11-21-30", "0000:3c:00.0"}) {
-        RunResult r = run({std::string("-dev=") + selector, "getoption=mac_address"});
-        EXPECT_EQ(r.err, "The getoption" + kNotAvailable) << selector;
+        RunResult r = run({std::string("-dev=") + selector, "getoption=mac_address:0"});
+        EXPECT_EQ(r.out, "mac_address = 00-0a-f7-11-21-30\n") << selector << r.err;
     }
     for (const char* selector : {"3c:00.0", "000af7112199", "00:0a:f7:11:21", "0000:3c:00.7", "{nosuch}"}) {
         RunResult r = run({std::string("-dev=") + selector, "getoption=mac_address"});

@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "qrel_nvm_issue_ioctl: qrel_nvm_issue_ioctl() failed 1\n"},
         AcceptCase{"no_adapter_key",
                    [](B& b, F& f) { b.machine().adapters[0].options.clear(); }, 39,
-                   "dev: \"Halvorin QR801-2 2x100G Ethernet Adapter\" method: GetNvmOpt error: 2\n"},
+                   "dev: \"Halvorin QR801-2 2x100G Ethernet Adapter\" method: GetNvmOpt error: 65535\n"},
         AcceptCase{"chip_revision_unreadable",
                    [](B& b, F& f) { b.machine().adapters[0].registers.erase(0x26004C); }, 0,
                    "qrel_nvm_get_chip_info: Reading Chip Revision info failed\n"},

@@ -171,7 +171,7 @@ TEST_F(Firmware, OptionsAreStoredPerAdapterAndRestoredToFactoryValues) {
     EXPECT_EQ(qrel_nvm_get_option(name.c_str(), r), 0);
     EXPECT_EQ(r.value[0], 0x55);
     r.option_num = 161;
-    EXPECT_EQ(qrel_nvm_set_option(name.c_str(), r), 2);  // an option the firmware does not have
+    EXPECT_EQ(qrel_nvm_set_option(name.c_str(), r), 0xFFFF);  // an option the firmware does not know
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+// Firmware requests carried by the driver's passthrough method.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t FMSG_HEADER_LENGTH = 16;
+constexpr uint32_t FMSG_SHORT_REQUEST_LENGTH = 24;
+constexpr uint16_t FMSG_FUNC_CFG_QUERY = 0x0016;
+constexpr uint32_t FMSG_FUNC_CFG_RESPONSE_LENGTH = 112;
+
+// Writes the 16-byte request header (type, completion ring 0xFFFF, sequence 0, target 0xFFFF, address 0).
+void qrel_nvm_fill_fmsg_header(uint8_t* request, uint16_t request_type, uint16_t sequence);
+
+// Sends one request through HLVN_HwDeviceAccess.FmsgPt and copies the response (at most `capacity` bytes).
+// 0; -9 for a response length of 0 or above the capacity; -41 when the call fails. `a` to `e` are not used.
+int32_t qrel_nvm_send_fmsg(const char* adapter, const uint8_t* request, uint32_t request_length, uint8_t* response,
+                           uint32_t capacity, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e,
+                           uint16_t request_type);
+
+// Function configuration query: each output is set to 1 when its flag (multi-host, bit 5; the second, bit 13)
+// is set, and left as it was otherwise.
+int32_t qrel_nvm_query_func_cfg_flags(const char* adapter, uint8_t& multi_host, uint8_t& second_flag);
