@@ -205,8 +205,8 @@ int32_t qrel_nvm_read_hw_reg(const char* adapter, uint32_t tagged_address, uint3
 int32_t qrel_nvm_read_fw_reg_by_ptr(const char* adapter, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t& value) {
     constexpr size_t RESPONSE_SIZE = 208;
     constexpr size_t ADDRESS_OFFSET = 200;
-    uint8_t request[FMSG_REQUEST_SIZE] = {};
-    fmsg_fill_header(request, FMSG_ERROR_RECOVERY_QCFG);
+    uint8_t request[FMSG_SHORT_REQUEST_LENGTH] = {};
+    qrel_nvm_fill_fmsg_header(request, FMSG_ERROR_RECOVERY_QCFG, 0);
     uint8_t response[RESPONSE_SIZE] = {};
     const int32_t status = qrel_nvm_send_fmsg(adapter, request, sizeof request, response, sizeof response, 0, 0, 1,
                                               0, 0, FMSG_ERROR_RECOVERY_QCFG);

@@ -35,76 +35,35 @@ int32_t send(const char* adapter, const uint8_t* request, size_t request_length,
 // A 24-byte request whose body is zero, or holds the calling function's id at offset 16.
 int32_t send_simple(const char* adapter, uint16_t type, bool calling_function, uint8_t* response,
                     size_t capacity) {
-    uint8_t request[FMSG_REQUEST_SIZE] = {};
-    fmsg_fill_header(request, type);
+    uint8_t request[FMSG_SHORT_REQUEST_LENGTH] = {};
+    qrel_nvm_fill_fmsg_header(request, type, 0);
     if (calling_function) put16(request + 16, CALLING_FUNCTION);
     std::memset(response, 0, capacity);
     return send(adapter, request, sizeof request, response, capacity, type);
 }
 
 int32_t query_func_cfg(const char* adapter, uint8_t* response) {
-    return send_simple(adapter, FMSG_FUNC_QCFG, true, response, FUNC_QCFG_RESPONSE_SIZE);
+    return send_simple(adapter, FMSG_FUNC_CFG_QUERY, true, response, FMSG_FUNC_CFG_RESPONSE_LENGTH);
 }
 
 int32_t livepatch_state(const char* adapter, uint8_t fw_target, uint8_t* response) {
-    uint8_t request[FMSG_REQUEST_SIZE] = {};
-    fmsg_fill_header(request, FMSG_LIVEPATCH_QUERY);
+    uint8_t request[FMSG_SHORT_REQUEST_LENGTH] = {};
+    qrel_nvm_fill_fmsg_header(request, FMSG_LIVEPATCH_QUERY, 0);
     request[16] = fw_target;
     std::memset(response, 0, LIVEPATCH_QUERY_RESPONSE_SIZE);
     return send(adapter, request, sizeof request, response, LIVEPATCH_QUERY_RESPONSE_SIZE, FMSG_LIVEPATCH_QUERY);
 }
 }  // namespace
 
-void fmsg_fill_header(uint8_t* request, uint16_t request_type) {
-    std::memset(request, 0, FMSG_HEADER_SIZE);
-    put16(request, request_type);
-    put16(request + 2, 0xFFFF);  // completion ring
-    put16(request + 6, 0xFFFF);  // target id
-}
-
-int32_t qrel_nvm_send_fmsg(const char* adapter, const uint8_t* request, uint32_t request_length, uint8_t* response,
-                           uint32_t capacity, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                           uint16_t request_type) {
-    WmiMethodCall call(adapter, u"HLVN_HwDeviceAccess", u"FmsgPt");
-    if (call.begin() != 0) return FAILED;
-    uint32_t length = 0;
-    bool ok = wmi_put_u32(call.in(), u"msg_length", request_length) &&
-              wmi_put_bytes(call.in(), u"hw_msg", request, request_length) && call.execute(WMI_ERROR_UNCHANGED) == 0 &&
-              wmi_get_u32(call.out(), u"msg_length", length);
-    if (ok && (length == 0 || length > capacity)) {
-        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "Driver returned invalid FMSG response length for req_type 0x%x\n",
-                    request_type);
-        return HVCRETVAL_INVALID_LENGTH;
-    }
-    uint32_t copied = capacity;
-    if (ok) ok = wmi_get_bytes(call.out(), u"hw_msg", response, copied);
-    if (!ok) {
-        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: fmsg req_type 0x%x failed using FmsgPt method\n", adapter,
-                    request_type);
-        return FAILED;
-    }
-    return 0;
-}
-
 int32_t qrel_nvm_query_func_caps(const char* adapter, uint8_t* response) {
     return send_simple(adapter, FMSG_FUNC_QCAPS, true, response, FUNC_QCAPS_RESPONSE_SIZE);
 }
 
 int32_t qrel_nvm_query_func_cfg_word(const char* adapter, uint32_t, uint32_t, uint32_t, uint32_t, uint16_t& count) {
-    uint8_t response[FUNC_QCFG_RESPONSE_SIZE];
+    uint8_t response[FMSG_FUNC_CFG_RESPONSE_LENGTH];
     const int32_t status = query_func_cfg(adapter, response);
     if (status != 0) return status;
     count = le16_at(response + 74);
-    return 0;
-}
-
-int32_t qrel_nvm_query_func_cfg_flags(const char* adapter, uint8_t& multi_host, uint8_t& second_flag) {
-    uint8_t response[FUNC_QCFG_RESPONSE_SIZE];
-    const int32_t status = query_func_cfg(adapter, response);
-    if (status != 0) return status;
-    const uint16_t flags = le16_at(response + 14);
-    if (flags & (1u << 5)) multi_host = 1;
-    if (flags & (1u << 13)) second_flag = 1;
     return 0;
 }
 
@@ -130,7 +89,7 @@ int32_t qrel_nvm_get_live_update_cap(const char* adapter, uint32_t domain, uint3
     if (status != 0) return status;
     bool can = (le32_at(caps + 12) & (1u << 22)) != 0;
     if (caps[80] & (1u << 3)) {
-        uint8_t cfg[FUNC_QCFG_RESPONSE_SIZE];
+        uint8_t cfg[FMSG_FUNC_CFG_RESPONSE_LENGTH];
         status = query_func_cfg(adapter, cfg);
         if (status != 0) return status;
         can = (le16_at(cfg + 14) & (1u << 9)) != 0;
@@ -142,8 +101,8 @@ int32_t qrel_nvm_get_live_update_cap(const char* adapter, uint32_t domain, uint3
 int32_t qrel_nvm_query_port_phy(const char* adapter, uint8_t* response) {
     uint8_t caps[FUNC_QCAPS_RESPONSE_SIZE];
     if (qrel_nvm_query_func_caps(adapter, caps) != 0) return HVCRETVAL_FAILURE;
-    uint8_t request[FMSG_REQUEST_SIZE] = {};
-    fmsg_fill_header(request, FMSG_PORT_PHY_QCFG);
+    uint8_t request[FMSG_SHORT_REQUEST_LENGTH] = {};
+    qrel_nvm_fill_fmsg_header(request, FMSG_PORT_PHY_QCFG, 0);
     put16(request + 16, le16_at(caps + 10));
     uint8_t answer[PORT_PHY_RESPONSE_SIZE] = {};
     const int32_t status = send(adapter, request, sizeof request, answer, sizeof answer, FMSG_PORT_PHY_QCFG);
@@ -189,7 +148,7 @@ int32_t qrel_nvm_livepatch(const char* adapter, uint8_t operation, uint8_t load_
         return 5;
     }
     uint8_t request[LIVEPATCH_REQUEST_SIZE] = {};
-    fmsg_fill_header(request, FMSG_LIVEPATCH);
+    qrel_nvm_fill_fmsg_header(request, FMSG_LIVEPATCH, 0);
     request[16] = operation;
     request[17] = fw_target;
     request[18] = load_type;
@@ -229,7 +188,7 @@ int32_t qrel_nvm_query_synce(const char* adapter, uint8_t* response) {
 }
 
 int32_t qrel_nvm_set_synce(const char* adapter, const uint8_t* request_image) {
-    uint8_t request[FMSG_REQUEST_SIZE];
+    uint8_t request[FMSG_SHORT_REQUEST_LENGTH];
     std::memcpy(request, request_image, sizeof request);
     put16(request, FMSG_SYNCE_CFG);
     put16(request + 2, 0xFFFF);
