@@ -8,8 +8,6 @@
 #include "device/selection.h"
 #include "frontend/command_check.h"
 #include "frontend/command_table.h"
-#include "frontend/dispatch_run.h"
-#include "frontend/log.h"
 #include "frontend/nvm_backup.h"
 #include "frontend/nvm_commands.h"
 #include "image/status_codes.h"

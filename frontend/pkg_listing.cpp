@@ -7,7 +7,6 @@
 
 #include "frontend/command_table.h"
 #include "frontend/dir_listing.h"
-#include "frontend/log.h"
 #include "frontend/package_properties.h"
 #include "image/item_version.h"
 #include "image/package_display.h"
