@@ -1,11 +1,12 @@
 #include "sim/nvm_image.h"
 
+#include "image/crc32.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -21,16 +22,6 @@ namespace {
 constexpr uint32_t FIRST_ITEM_LOCATION = 0x1000;
 constexpr uint32_t ITEM_ALIGNMENT = 4;
 constexpr size_t COPY_CHUNK = 65536;
-
-std::array<uint32_t, 256> make_table() {
-    std::array<uint32_t, 256> table{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? (0xEDB88320u ^ (c >> 1)) : (c >> 1);
-        table[i] = c;
-    }
-    return table;
-}
 
 uint32_t align_up(uint64_t value) {
     return static_cast<uint32_t>((value + ITEM_ALIGNMENT - 1) / ITEM_ALIGNMENT * ITEM_ALIGNMENT);
@@ -68,12 +59,7 @@ nvm_dir_entry make_entry(uint16_t type, uint16_t ordinal, uint16_t ext, uint16_t
 }
 }  // namespace
 
-uint32_t nvm_crc32(const uint8_t* data, size_t n) {
-    static const std::array<uint32_t, 256> table = make_table();
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-    return ~c;
-}
+uint32_t nvm_crc32(const uint8_t* data, size_t n) { return calc_crc32(0xFFFFFFFFu, data, n); }
 
 NvmImage::NvmImage(const std::string& machine_dir, const Adapter& adapter)
     : image_path_(machine_dir + "/nvm/" + adapter.id + ".bin"),
@@ -159,17 +145,16 @@ bool NvmImage::allocate(uint32_t room, uint32_t skip_index, uint32_t& location) 
 
 void NvmImage::refresh_checksum(nvm_dir_entry& e) const {
     if (e.attr & NVM_ATTR_NO_CHKSUM) return;
-    static const std::array<uint32_t, 256> table = make_table();
-    uint32_t c = 0xFFFFFFFFu;
+    uint32_t crc = calc_crc32(0xFFFFFFFFu, nullptr, 0);
     std::vector<uint8_t> chunk;
     for (uint32_t done = 0; done < e.data_length;) {
         const uint32_t n = static_cast<uint32_t>(std::min<size_t>(COPY_CHUNK, e.data_length - done));
         chunk.resize(n);
         read_at(e.location + done, chunk.data(), n);
-        for (uint8_t b : chunk) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
+        crc = calc_crc32(~crc, chunk.data(), n);  // each piece continues the register of the one before
         done += n;
     }
-    e.checksum = ~c;
+    e.checksum = crc;
 }
 
 uint32_t NvmImage::slot_for(uint16_t type, uint16_t ordinal, uint16_t ext) const {

@@ -14,6 +14,10 @@ struct TableCase {
     std::vector<std::pair<std::string, int>> rows;
 };
 
+void PrintTo(const TableCase& c, std::ostream* out) {
+    for (const std::string& k : c.keys) *out << k << " ";
+}
+
 class AdapterTable : public ::testing::TestWithParam<TableCase> {};
 
 TEST_P(AdapterTable, RowsInOrderOfFirstAppearanceWithFunctionCounts) {

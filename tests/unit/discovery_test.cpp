@@ -114,6 +114,8 @@ struct AcceptCase {
     const char* log_part;
 };
 
+void PrintTo(const AcceptCase& c, std::ostream* out) { *out << c.name; }
+
 class DiscoveryAcceptance : public SimFixture, public ::testing::WithParamInterface<AcceptCase> {};
 
 TEST_P(DiscoveryAcceptance, KeepsOrRejectsTheFunction) {
@@ -274,6 +276,8 @@ struct EnumFailure {
     int32_t status;
     const char* log_line;
 };
+
+void PrintTo(const EnumFailure& c, std::ostream* out) { *out << c.call; }
 
 class DiscoveryEnumeration : public SimFixture, public ::testing::WithParamInterface<EnumFailure> {};
 

@@ -166,6 +166,9 @@ struct ErrorCase {
     const char* log_part;
 };
 
+// Cases print by name in test listings.
+void PrintTo(const ErrorCase& c, std::ostream* out) { *out << c.name; }
+
 class WmiErrors : public Wmi, public ::testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(WmiErrors, FailedMethodBecomesTheDriverCodeInEachConvention) {
