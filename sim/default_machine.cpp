@@ -63,6 +63,21 @@ bytes vpd(const std::string& part_number, const std::string& serial) {
     return pkgbuild::vpd_item(spec);
 }
 
+// FRU data: the fields at their fixed offsets (description, serial number, part number, adapter revision), each
+// padded with NUL bytes.
+bytes fru_item(const std::string& description, const std::string& serial, const std::string& part,
+               const std::string& revision) {
+    bytes data(80, 0);
+    auto put = [&data](size_t offset, size_t width, const std::string& text) {
+        for (size_t i = 0; i < width && i < text.size(); ++i) data[offset + i] = static_cast<uint8_t>(text[i]);
+    };
+    put(19, 32, description);
+    put(52, 14, serial);
+    put(67, 6, part);
+    put(73, 3, revision);
+    return data;
+}
+
 void add_default_nvm(MachineBuilder& b, const std::string& id, bool generation8, const std::string& serial) {
     const bytes log = pkgbuild::install_log(
         {{"2026-06-10 14:02:11", "Halvorin Firmware Package", "223.0.150.0", "9", "Success", "0"},
@@ -81,7 +96,10 @@ void add_default_nvm(MachineBuilder& b, const std::string& id, bool generation8,
         }
     }
     b.add_nvm_item(id, NVM_TYPE_VPD, 0, 0, 0, vpd(generation8 ? "QR801-2-100G" : "QR501-2-25G", serial), 512);
-    b.add_nvm_item(id, NVM_TYPE_FRU, 0, 0, 0, bytes(64, 0x5a), 256);
+    b.add_nvm_item(id, NVM_TYPE_FRU, 0, 0, 0,
+                   fru_item(generation8 ? "QR801-2 2x100G Ethernet Adapter" : "QR501-2 2x25G Ethernet Adapter",
+                            serial, generation8 ? "QR801A" : "QR501B", "A1"),
+                   256);
     b.add_nvm_item(id, NVM_TYPE_SHAREDCFG, 0, 0, 0, bytes(64, 0x01), 128);
     for (uint16_t port = 0; port < 2; ++port) {
         b.add_nvm_item(id, NVM_TYPE_PORTCFG, port, 0, 0, bytes(96, static_cast<uint8_t>(0x10 + port)), 128);
