@@ -129,9 +129,11 @@ int32_t list_package_items(const loaded_package& pkg, const cli_option_block& bl
     std::memset(items, 0, sizeof items);
     const int32_t read = read_items(pkg, count, items);
     if (read < 0) return read;
-    const int version_width = block.verbosity != 0 ? 40 : 16;
+    // The header widens its version column for any verbosity, the rows only from level 1 on (not for -V).
+    const int header_version_width = block.verbosity != 0 ? 40 : 16;
+    const int version_width = block.verbosity >= 1 ? 40 : 16;
     if (!block.tab) {
-        std::printf("item %-*s ord.ext    data/length  attr %-*s", 12, "type", version_width, "version");
+        std::printf("item %-*s ord.ext    data/length  attr %-*s", 12, "type", header_version_width, "version");
         if (block.verbosity >= 2) std::fputs("  chksum ", stdout);
         if (block.verbosity >= 1) std::fputs(" install_directive    item_description", stdout);
         std::fputs("\n", stdout);

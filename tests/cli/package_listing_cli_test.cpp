@@ -122,6 +122,13 @@ TEST_F(PackageListingCli, ListColumnsFilterAndTotals) {
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find(" boot code\n"), std::string::npos) << r.out;
+    // -V widens the header's version column but not the rows', and reads no versions.
+    r = run({"list", "a.pkg", "-V"});
+    EXPECT_EQ(r.out,
+              "Package File: a.pkg\n"
+              "item type         ord.ext    data/length  attr version" + std::string(33, ' ') + "\n"
+              "   1 zuntaBoot       0.0       352/4096    0000                 \n"
+              "   2 systemCfg       0.0       100/100     0000                 \n");
 }
 
 TEST_F(PackageListingCli, ViewShowsThePackage) {
