@@ -38,7 +38,7 @@ void qrelnvm_show_option_help(const nvm_option_request* request, uint32_t genera
 // The saveoptions step of the per-adapter executor: the script goes to the first package file name.
 int32_t qrelnvm_save_options_step(const char* adapter, const package_file_list& files, cli_option_block& block,
                                   option_failure_printer failure_text);
-// Writes the script of the adapter's savable options; 0, or -1 when the file cannot be opened.
+// Writes the script of the adapter's savable options; 0, or -1 when the file cannot be opened or written.
 int32_t qrelnvm_save_options(const char* device, nvm_option_request* request, int8_t port_count,
                              uint32_t function_count, const char* file_name);
 

@@ -116,8 +116,13 @@ int32_t qrelnvm_save_options(const char* device, nvm_option_request* request, in
         for (uint32_t i = 0; i < instances; ++i)
             save_instance(file, device, adapter, *request, indexed, static_cast<uint16_t>(i));
     }
+    // A script that did not reach the file whole (a full disk, a write error) is a failed save, not a saved one.
+    const bool written = std::ferror(file) == 0;
+    if (std::fclose(file) != 0 || !written) {
+        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "Can't write profile file %s\n", file_name);
+        return -1;
+    }
     std::printf("All NVM options are saved to %s\n\n", file_name);
-    std::fclose(file);
     return 0;
 }
 

@@ -303,6 +303,11 @@ TEST_F(OptionCli, SaveOptionsFailures) {
     EXPECT_EQ(unwritable.err, "Can't open profile file no/such/dir/saved.bat\n"
                               "Error: Failed to save NVM configuration options. Please review qrelnvm.log for more "
                               "details.\n");
+    // A script that cannot be written whole is not reported as saved.
+    RunResult full = run({A, "saveoptions", "/dev/full"});
+    EXPECT_EQ(full.exit_code, -1 & 0xFF);
+    EXPECT_EQ(full.out.find("All NVM options are saved"), std::string::npos) << full.out;
+    EXPECT_NE(full.err.find("Error: Failed to save NVM configuration options."), std::string::npos) << full.err;
     build([](sim::MachineBuilder& b) {
         sim::FaultRule& ports = b.add_fault("wmi.method", "HLVN_NVRAMAccess.GetNvmOpt", "a0.f0");
         ports.skip = 1;  // discovery's read passes
