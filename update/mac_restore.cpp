@@ -90,7 +90,7 @@ int32_t restore_row(const saved_mac_row& row) {
     if (status == 3) {
         qrelnvm_log(LOG_DEST_BOTH, LOG_LEVEL_ERROR,
                     "%s: This operation does not have administrative privileges for given interface\n",
-                    row.adapter_name);
+                    "qrel_nvm_apply_mac");
         return status;
     }
     if (status != 0) {

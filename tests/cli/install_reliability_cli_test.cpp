@@ -151,6 +151,20 @@ TEST_F(InstallReliabilityCli, MacAddressesAreRestoredAfterEveryInstall) {
             << c.label << r.err;
     }
 
+    // A restore the driver refuses for want of privileges names the function that tried it, not the adapter.
+    fresh(kTwoLines);
+    sim::FaultRule& changed = builder_.add_fault("wmi.answer", "HLVN_NVRAMAccess.GetNvmOpt.out_buff");
+    changed.skip = 3;
+    changed.times = 1;
+    changed.data = std::vector<uint8_t>(8, 0x55);
+    builder_.add_fault("wmi.method", "HLVN_NVRAMAccess.SetNvmOpt").error = 3;
+    const RunResult refused = install();
+    EXPECT_EQ(refused.exit_code, 3) << refused.out << refused.err;
+    EXPECT_TRUE(contains(refused.err,
+                         "qrel_nvm_apply_mac: This operation does not have administrative privileges for given "
+                         "interface\n"))
+        << refused.err;
+
     // An address that is still the saved one is not written.
     fresh(kTwoLines);
     EXPECT_EQ(install().exit_code, 0);
