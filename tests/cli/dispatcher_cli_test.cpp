@@ -25,13 +25,7 @@ std::string help_page(int index) {
 TEST_F(DispatcherCli, FrontEndExitCodes) {
     use_adapters(1);
     work_.write("a.pkg", "x");
-    struct Case {
-        std::vector<std::string> args;
-        int exit_code;
-        std::string out;
-        std::string err;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<CliCase> cases = {
         {{"version"}, 0, "Halvorin Vantriska-P/Q/R firmware update and configuration utility\nVersion v225.0.130.0\n",
          ""},
         {{"nosuch"}, 2, "", "Command not supported: 'nosuch', use -h for help.\n"},
@@ -55,14 +49,7 @@ TEST_F(DispatcherCli, FrontEndExitCodes) {
         {{"install", "a.pkg"}, 4, "\nHalvorin Vantriska-P/Q/R firmware update and configuration utility version v225.0.130.0\n", "Invalid package file. Package installation failed\n"},
         {{"coredump", "a", "b", "c"}, -1, "", kSyntax + "coredump -h\" for help.\n"},
     };
-    for (const Case& c : cases) {
-        RunResult r = run(c.args);
-        std::string label;
-        for (const std::string& a : c.args) label += a + " ";
-        EXPECT_EQ(r.exit_code, exit_status(c.exit_code)) << label;
-        EXPECT_EQ(r.out, c.out) << label;
-        EXPECT_EQ(r.err, c.err) << label;
-    }
+    expect_cli_cases(cases, [this](const std::vector<std::string>& args) { return run(args); });
 }
 
 TEST_F(DispatcherCli, AdapterDefaulting) {

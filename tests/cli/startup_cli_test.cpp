@@ -54,13 +54,7 @@ TEST_F(StartupCli, DirectoryTypeTable) {
 }
 
 TEST_F(StartupCli, OptionOutcomesThroughTheBinary) {
-    struct Case {
-        std::vector<std::string> args;
-        int exit_code;
-        std::string out;
-        std::string err;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<CliCase> cases = {
         {{}, 30, "No command specified, use \"qrelnvm -h\" for help.\n", ""},
         {{"-y"}, 30, "No command specified, use \"qrelnvm -h\" for help.\n", ""},
         {{"-yess"}, 16, "", "Option not supported: 'yess', use -h for help.\n"},
@@ -73,14 +67,7 @@ TEST_F(StartupCli, OptionOutcomesThroughTheBinary) {
         {{"-q", "-xyz"}, 16, "", "Option not supported: 'xyz', use -h for help.\n"},
         {{"-qq", "-type=?"}, 0, "", ""},
     };
-    for (const Case& c : cases) {
-        RunResult r = run(c.args);
-        std::string label;
-        for (const std::string& a : c.args) label += a + " ";
-        EXPECT_EQ(r.exit_code, exit_status(c.exit_code)) << label;
-        EXPECT_EQ(r.out, c.out) << label;
-        EXPECT_EQ(r.err, c.err) << label;
-    }
+    expect_cli_cases(cases, [this](const std::vector<std::string>& args) { return run(args); });
 }
 
 TEST_F(StartupCli, HostileInputDoesNotOverrun) {

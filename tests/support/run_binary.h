@@ -1,6 +1,8 @@
 // Runs the real qrelnvm binary in a folder and collects what it printed and its exit code.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -21,3 +23,24 @@ RunResult run_qrelnvm(const std::vector<std::string>& args, const RunOptions& op
 
 // The exit code a signed result shows as on Linux.
 constexpr int exit_status(int code) { return code & 0xFF; }
+
+// One command line and what it must give: exit code (signed, compared as the process shows it) and both streams.
+struct CliCase {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string out;
+    std::string err;
+};
+
+// Checks every case with `run` (which runs the binary on the test's machine), labelling failures by the line.
+template <typename Run>
+void expect_cli_cases(const std::vector<CliCase>& cases, Run run) {
+    for (const CliCase& c : cases) {
+        const RunResult r = run(c.args);
+        std::string label;
+        for (const std::string& a : c.args) label += a + " ";
+        EXPECT_EQ(r.exit_code, exit_status(c.exit_code)) << label;
+        EXPECT_EQ(r.out, c.out) << label;
+        EXPECT_EQ(r.err, c.err) << label;
+    }
+}
