@@ -9,19 +9,19 @@
 #include "image/crc32.h"
 #include "image/package_verify.h"
 #include "image/sha256.h"
-#include "tools/pkgbuild/images.h"
-#include "tools/pkgbuild/package.h"
+#include "pkgkit/images.h"
+#include "pkgkit/package.h"
 
 namespace {
 
-const pkgbuild::bytes& bench_package() {
-    static pkgbuild::bytes pkg = [] {
-        using namespace pkgbuild;
+const pkgkit::bytes& bench_package() {
+    static pkgkit::bytes pkg = [] {
+        using namespace pkgkit;
         const size_t image_size = 4u << 20;
-        PackageSpec s;
+        PackageDescription s;
         s.props = {text_prop(9, "1.0")};
         for (uint16_t i = 0; i < 4; ++i) {
-            BinSpec b;
+            BinImage b;
             b.code_type = 7;
             b.payload_size = image_size - 28 - 260;
             Item bin;
@@ -29,7 +29,7 @@ const pkgbuild::bytes& bench_package() {
             bin.ordinal = i;
             bin.data = bin_image(b);
             s.items.push_back(bin);
-            TrailerSpec t;
+            TrailerImage t;
             t.payload = bytes(image_size - 288, uint8_t(i));
             Item trl;
             trl.type = 7;

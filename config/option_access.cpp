@@ -10,7 +10,7 @@
 #include "device/nvm_methods.h"
 #include "device/option_methods.h"
 #include "device/selection.h"
-#include "frontend/log.h"
+#include "common/log.h"
 #include "image/status_codes.h"
 
 int32_t g_last_option_status = 0;

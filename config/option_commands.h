@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "config/option_request.h"
-#include "frontend/argument_table.h"
-#include "frontend/options.h"
+#include "device/option_request.h"
+#include "common/argument_table.h"
+#include "common/option_block.h"
 
 // The front end's failure text for a command (the busy text for 16, the syntax text for -30); returns the exit
 // code. The front end passes its own printer, so that this layer does not call upwards.

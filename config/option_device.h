@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "config/option_request.h"
+#include "device/option_request.h"
 #include "device/device_record.h"
-#include "frontend/options.h"
+#include "common/option_block.h"
 
 // Option numbers the commands treat specially.
 enum : uint16_t {

@@ -8,7 +8,7 @@
 #include "device/fw_requests.h"
 #include "device/option_methods.h"
 #include "device/selection.h"
-#include "frontend/log.h"
+#include "common/log.h"
 #include "image/status_codes.h"
 
 namespace {

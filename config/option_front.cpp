@@ -8,7 +8,7 @@
 #include "config/option_parse.h"
 #include "config/option_table.h"
 #include "device/selection.h"
-#include "frontend/command_table.h"
+#include "common/command_ids.h"
 #include "image/status_codes.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "config/option_parse.h"
 #include "device/fw_requests.h"
 #include "device/option_methods.h"
-#include "frontend/log.h"
+#include "common/log.h"
 #include "image/status_codes.h"
 
 namespace {

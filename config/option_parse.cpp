@@ -5,7 +5,7 @@
 
 #include "config/option_parse.h"
 #include "config/option_table.h"
-#include "frontend/win_numbers.h"
+#include "common/win_numbers.h"
 #include "image/status_codes.h"
 
 namespace {

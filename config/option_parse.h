@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "config/option_request.h"
+#include "device/option_request.h"
 
 // Parses `text` into `request`: option number, option name, row flags (when found by name), dimensions,
 // index 0 and 1, numeric value and, for a set, the value bytes. Never clears fields.

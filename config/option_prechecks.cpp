@@ -9,7 +9,7 @@
 #include "device/firmware_methods.h"
 #include "device/option_methods.h"
 #include "device/selection.h"
-#include "frontend/log.h"
+#include "common/log.h"
 #include "image/status_codes.h"
 
 namespace {

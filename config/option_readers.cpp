@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "config/option_parse.h"
-#include "frontend/win_numbers.h"
+#include "common/win_numbers.h"
 
 namespace {
 

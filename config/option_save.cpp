@@ -8,8 +8,8 @@
 #include "config/option_table.h"
 #include "device/option_methods.h"
 #include "device/selection.h"
-#include "frontend/command_table.h"
-#include "frontend/log.h"
+#include "common/command_ids.h"
+#include "common/log.h"
 
 namespace {
 

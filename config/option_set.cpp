@@ -8,8 +8,8 @@
 #include "device/fw_requests.h"
 #include "device/nvm_methods.h"
 #include "device/option_methods.h"
-#include "frontend/command_table.h"
-#include "frontend/log.h"
+#include "common/command_ids.h"
+#include "common/log.h"
 #include "image/status_codes.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "device/fmsg_requests.h"
 #include "device/wmi_helper.h"
-#include "frontend/log.h"
+#include "common/log.h"
 #include "image/status_codes.h"
 #include "platform/text_codec.h"
 

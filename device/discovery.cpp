@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "config/option_request.h"
+#include "device/option_request.h"
 #include "device/option_methods.h"
-#include "frontend/log.h"
+#include "common/log.h"
 #include "platform/system.h"
 
 using platform::DeviceInfoData;

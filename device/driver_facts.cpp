@@ -6,8 +6,8 @@
 
 #include "device/discovery.h"
 #include "device/wmi_helper.h"
-#include "frontend/log.h"
-#include "frontend/win_numbers.h"
+#include "common/log.h"
+#include "common/win_numbers.h"
 #include "platform/ndis.h"
 #include "platform/system.h"
 #include "platform/text_codec.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "device/wmi_helper.h"
-#include "frontend/log.h"
+#include "common/log.h"
 #include "image/status_codes.h"
 
 namespace {

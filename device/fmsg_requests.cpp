@@ -3,10 +3,10 @@
 #include <cstring>
 #include <vector>
 
-#include "config/option_request.h"
+#include "device/option_request.h"
 #include "device/option_methods.h"
 #include "device/wmi_helper.h"
-#include "frontend/log.h"
+#include "common/log.h"
 #include "image/status_codes.h"
 
 namespace {

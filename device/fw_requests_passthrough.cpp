@@ -2,7 +2,7 @@
 
 #include "device/fw_requests.h"
 #include "device/wmi_helper.h"
-#include "frontend/log.h"
+#include "common/log.h"
 #include "image/status_codes.h"
 
 void qrel_nvm_fill_fmsg_header(uint8_t* request, uint16_t request_type, uint16_t sequence) {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "config/option_request.h"
+#include "device/option_request.h"
 
 // GetNvmOpt: on success the request's value bytes hold `out_buff` (at most length-in-bits bytes).
 int32_t qrel_nvm_get_option(const char* adapter, nvm_option_request& request);

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "frontend/log.h"
+#include "common/log.h"
 #include "image/status_codes.h"
 #include "platform/clock.h"
 #include "platform/system.h"

@@ -10,7 +10,7 @@
 
 #include "device/board_table.h"
 #include "device/device_info.h"
-#include "frontend/log.h"
+#include "common/log.h"
 
 uint8_t selection_mode = SELECT_BY_NAME;
 pci_location_selector pci_selector = {0, 0, 0, 0};

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "config/option_request.h"
+#include "device/option_request.h"
 #include "device/device_record.h"
 
 enum selection_modes : uint8_t {

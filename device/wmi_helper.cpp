@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "frontend/log.h"
+#include "common/log.h"
 #include "image/status_codes.h"
 #include "platform/system.h"
 #include "platform/text_codec.h"

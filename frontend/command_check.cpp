@@ -5,7 +5,7 @@
 
 #include "frontend/command_table.h"
 #include "frontend/exit_codes.h"
-#include "frontend/log.h"
+#include "common/log.h"
 #include "image/status_codes.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "frontend/argument_table.h"
+#include "common/argument_table.h"
 #include "frontend/options.h"
 
 // Checks that the command line has the shape `command_index` accepts. `argument_count` counts the program name and

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "frontend/argument_table.h"
+#include "common/argument_table.h"
 #include "frontend/options.h"
 
 // Runs `command_index` (devid, pkgver, backup, verify, saveoptions, device_temperature, pcie_counters, list,

@@ -16,7 +16,7 @@
 #include "device/selection.h"
 #include "frontend/command_check.h"
 #include "frontend/command_table.h"
-#include "frontend/log.h"
+#include "common/log.h"
 #include "frontend/nvm_commands.h"
 #include "image/installed_version.h"
 #include "image/status_codes.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "config/option_commands.h"
-#include "frontend/argument_table.h"
+#include "common/argument_table.h"
 #include "frontend/options.h"
 
 constexpr size_t QRELNVM_COMMAND_WORD_SIZE = 128;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "config/option_request.h"
+#include "device/option_request.h"
 #include "device/selection.h"
 #include "frontend/command_check.h"
 #include "frontend/command_table.h"

@@ -13,7 +13,7 @@
 #include "device/option_methods.h"
 #include "device/selection.h"
 #include "frontend/dispatch_run.h"
-#include "frontend/log.h"
+#include "common/log.h"
 #include "frontend/package_properties.h"
 #include "frontend/nvm_commands.h"
 #include "image/image_check.h"

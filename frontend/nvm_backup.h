@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "frontend/argument_table.h"
+#include "common/argument_table.h"
 #include "frontend/options.h"
 
 // `qrelnvm -dev=<interface name> backup[=<file>] [cfg]`: 0 when the file was written, else a status.

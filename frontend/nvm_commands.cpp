@@ -9,7 +9,7 @@
 #include "device/selection.h"
 #include "frontend/command_table.h"
 #include "frontend/dir_listing.h"
-#include "frontend/log.h"
+#include "common/log.h"
 #include "image/installed_version.h"
 #include "image/status_codes.h"
 #include "update/boot_image_versions.h"

@@ -9,11 +9,10 @@
 
 #include "frontend/exit_codes.h"
 #include "frontend/help.h"
-#include "frontend/win_numbers.h"
+#include "common/win_numbers.h"
 #include "image/nvm_types.h"
 #include "platform/files.h"
 
-uint32_t g_option_word_count = 0;
 
 namespace {
 

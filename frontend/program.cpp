@@ -2,7 +2,7 @@
 
 #include "device/discovery.h"
 #include "frontend/dispatcher.h"
-#include "frontend/log.h"
+#include "common/log.h"
 
 int32_t qrelnvm_main(int argc, char** argv) {
     qrelnvm_log_init();

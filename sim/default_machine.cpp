@@ -7,14 +7,14 @@
 #include <cstdlib>
 
 #include "image/nvm_types.h"
-#include "tools/pkgbuild/images.h"
-#include "tools/pkgbuild/package.h"
+#include "pkgkit/images.h"
+#include "pkgkit/package.h"
 
 namespace sim {
 
 namespace {
 
-using pkgbuild::bytes;
+using pkgkit::bytes;
 
 bytes text_bytes(const std::string& s) { return bytes(s.begin(), s.end()); }
 
@@ -26,41 +26,41 @@ constexpr Versions INSTALLED = {{224, 1, 30, 0}, 0xE0011E00};
 constexpr Versions SAMPLE = {{225, 0, 5, 0}, 0xE1000500};
 
 bytes boot_code(const Versions& v) {
-    pkgbuild::BinSpec spec;
-    spec.code_type = 5;
-    for (int i = 0; i < 4; ++i) spec.numbers[i] = v.numbers[i];
+    pkgkit::BinImage desc;
+    desc.code_type = 5;
+    for (int i = 0; i < 4; ++i) desc.numbers[i] = v.numbers[i];
     char text[32];
     std::snprintf(text, sizeof text, "BC %u.%u.%u.%u", v.numbers[0], v.numbers[1], v.numbers[2], v.numbers[3]);
-    spec.version_text = text;
-    spec.payload_size = 512;
-    return pkgbuild::bin_image(spec);
+    desc.version_text = text;
+    desc.payload_size = 512;
+    return pkgkit::bin_image(desc);
 }
 
 bytes management_firmware(const Versions& v) {
-    pkgbuild::BinSpec spec;
-    spec.flags = 0x10;  // with a version block
-    spec.code_type = 10;
-    for (int i = 0; i < 4; ++i) spec.numbers[i] = v.numbers[i];
-    spec.version_text = "APE firmware";
-    spec.payload_size = 1024;
-    return pkgbuild::bin_image(spec);
+    pkgkit::BinImage desc;
+    desc.flags = 0x10;  // with a version block
+    desc.code_type = 10;
+    for (int i = 0; i < 4; ++i) desc.numbers[i] = v.numbers[i];
+    desc.version_text = "APE firmware";
+    desc.payload_size = 1024;
+    return pkgkit::bin_image(desc);
 }
 
 bytes trailer_firmware(uint16_t type, const Versions& v) {
-    pkgbuild::TrailerSpec spec;
-    spec.image_type = type;
-    spec.payload = bytes(768, static_cast<uint8_t>(0x40 + type));
-    spec.version = {v.numbers[0], 0, v.numbers[1], 0, v.numbers[2], 0, v.numbers[3], 0};
-    return pkgbuild::trailer_image(spec);
+    pkgkit::TrailerImage desc;
+    desc.image_type = type;
+    desc.payload = bytes(768, static_cast<uint8_t>(0x40 + type));
+    desc.version = {v.numbers[0], 0, v.numbers[1], 0, v.numbers[2], 0, v.numbers[3], 0};
+    return pkgkit::trailer_image(desc);
 }
 
 bytes vpd(const std::string& part_number, const std::string& serial) {
-    pkgbuild::VpdSpec spec;
-    spec.id = "Halvorin Ethernet Adapter";
-    spec.read_only = {{"PN", text_bytes(part_number)}, {"SN", text_bytes(serial)}, {"EC", text_bytes("A1")}};
-    spec.writable = {{"V0", text_bytes("ASSET-TAG")}};
-    spec.rw_room = 32;
-    return pkgbuild::vpd_item(spec);
+    pkgkit::VpdImage desc;
+    desc.id = "Halvorin Ethernet Adapter";
+    desc.read_only = {{"PN", text_bytes(part_number)}, {"SN", text_bytes(serial)}, {"EC", text_bytes("A1")}};
+    desc.writable = {{"V0", text_bytes("ASSET-TAG")}};
+    desc.rw_room = 32;
+    return pkgkit::vpd_item(desc);
 }
 
 // FRU data: the fields at their fixed offsets (description, serial number, part number, adapter revision), each
@@ -79,7 +79,7 @@ bytes fru_item(const std::string& description, const std::string& serial, const 
 }
 
 void add_default_nvm(MachineBuilder& b, const std::string& id, bool generation8, const std::string& serial) {
-    const bytes log = pkgbuild::install_log(
+    const bytes log = pkgkit::install_log(
         {{"2026-06-10 14:02:11", "Halvorin Firmware Package", "223.0.150.0", "9", "Success", "0"},
          {"2026-12-01 09:30:00", "Halvorin Firmware Package", DEFAULT_PACKAGE_VERSION, "12", "Success", "0"}});
     b.add_nvm_item(id, NVM_TYPE_PKGLOG, 0, 0, 0, log, 4096);
@@ -90,9 +90,9 @@ void add_default_nvm(MachineBuilder& b, const std::string& id, bool generation8,
     b.add_nvm_item(id, NVM_TYPE_PCIEUCODE, 0, 0, NVM_ATTR_TRAILER, trailer_firmware(NVM_TYPE_PCIEUCODE, INSTALLED));
     if (generation8) {
         for (uint16_t copy = 0; copy < 2; ++copy) {
-            b.add_nvm_item(id, NVM_TYPE_SBIIMAGE, copy, 0, 0, pkgbuild::marker_image(61, INSTALLED.boot_image, 1024));
-            b.add_nvm_item(id, NVM_TYPE_SRTIMAGE, copy, 0, 0, pkgbuild::marker_image(62, INSTALLED.boot_image, 2048));
-            b.add_nvm_item(id, NVM_TYPE_CRTIMAGE, copy, 0, 0, pkgbuild::marker_image(63, INSTALLED.boot_image, 2048));
+            b.add_nvm_item(id, NVM_TYPE_SBIIMAGE, copy, 0, 0, pkgkit::marker_image(61, INSTALLED.boot_image, 1024));
+            b.add_nvm_item(id, NVM_TYPE_SRTIMAGE, copy, 0, 0, pkgkit::marker_image(62, INSTALLED.boot_image, 2048));
+            b.add_nvm_item(id, NVM_TYPE_CRTIMAGE, copy, 0, 0, pkgkit::marker_image(63, INSTALLED.boot_image, 2048));
         }
     }
     b.add_nvm_item(id, NVM_TYPE_VPD, 0, 0, 0, vpd(generation8 ? "QR801-2-100G" : "QR501-2-25G", serial), 512);
@@ -117,9 +117,9 @@ void set_default_firmware(Machine& m, const std::string& id, uint16_t vfs) {
         if (f.adapter == id) f.firmware.registered_vfs = vfs;
 }
 
-pkgbuild::Item package_item(uint16_t type, uint8_t directive, const char* description, bytes data,
+pkgkit::Item package_item(uint16_t type, uint8_t directive, const char* description, bytes data,
                             uint16_t attr = 0) {
-    pkgbuild::Item it;
+    pkgkit::Item it;
     it.type = type;
     it.directive = directive;
     it.description = description;
@@ -167,22 +167,22 @@ Machine make_default_machine() {
 }
 
 std::vector<uint8_t> sample_package(uint16_t device_id, bool boot_images) {
-    pkgbuild::PackageSpec spec;
-    spec.props = {pkgbuild::text_prop(1, "Halvorin Firmware Package"), pkgbuild::text_prop(9, SAMPLE_PACKAGE_VERSION),
-                  pkgbuild::u16_prop(2, {device_id}), pkgbuild::text_prop(5, "Halvorin firmware release"),
-                  pkgbuild::text_prop(6, "2026-12-20")};
-    spec.items = {package_item(NVM_TYPE_ZUNTABOOT, 0, "boot code", boot_code(SAMPLE)),
+    pkgkit::PackageDescription desc;
+    desc.props = {pkgkit::text_prop(1, "Halvorin Firmware Package"), pkgkit::text_prop(9, SAMPLE_PACKAGE_VERSION),
+                  pkgkit::u16_prop(2, {device_id}), pkgkit::text_prop(5, "Halvorin firmware release"),
+                  pkgkit::text_prop(6, "2026-12-20")};
+    desc.items = {package_item(NVM_TYPE_ZUNTABOOT, 0, "boot code", boot_code(SAMPLE)),
                   package_item(NVM_TYPE_AVS, 0, "voltage scaling", trailer_firmware(NVM_TYPE_AVS, SAMPLE),
                                NVM_ATTR_TRAILER),
                   package_item(NVM_TYPE_SYSTEMCFG, 1, "system configuration", bytes(40, 0x12))};
     if (boot_images) {
-        spec.items.push_back(package_item(NVM_TYPE_SRTIMAGE, 0, "srt", pkgbuild::marker_image(62, SAMPLE.boot_image, 2048)));
-        spec.items.push_back(package_item(NVM_TYPE_CRTIMAGE, 0, "crt", pkgbuild::marker_image(63, SAMPLE.boot_image, 2048)));
+        desc.items.push_back(package_item(NVM_TYPE_SRTIMAGE, 0, "srt", pkgkit::marker_image(62, SAMPLE.boot_image, 2048)));
+        desc.items.push_back(package_item(NVM_TYPE_CRTIMAGE, 0, "crt", pkgkit::marker_image(63, SAMPLE.boot_image, 2048)));
     }
-    pkgbuild::Item staging = package_item(NVM_TYPE_UPDATE, 2, "staging area", {}, NVM_ATTR_NO_CHKSUM);
+    pkgkit::Item staging = package_item(NVM_TYPE_UPDATE, 2, "staging area", {}, NVM_ATTR_NO_CHKSUM);
     staging.length = 0x100000;
-    spec.items.push_back(staging);
-    return pkgbuild::package(spec);
+    desc.items.push_back(staging);
+    return pkgkit::package(desc);
 }
 
 uint16_t adapter_device_id(const Machine& machine, const std::string& adapter_id) {

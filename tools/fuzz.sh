@@ -13,9 +13,9 @@ cmake --build "$dir" -j "$(nproc)" --target fuzz_package fuzz_item fuzz_vpd tool
 seeds="$dir/seeds"
 rm -rf "$seeds"
 mkdir -p "$seeds/package" "$seeds/item" "$seeds/vpd"
-for spec in "$top"/tests/fuzz/seeds/*.json; do
-  name=$(basename "$spec" .json)
-  "$dir/qrelnvm_pkgbuild" "$spec" "$seeds/$name.bin"
+for desc in "$top"/tests/fuzz/seeds/*.json; do
+  name=$(basename "$desc" .json)
+  "$dir/qrelnvm_pkgbuild" "$desc" "$seeds/$name.bin"
   case "$name" in
     package-*) cp "$seeds/$name.bin" "$seeds/package/" ;;
     vpd-*) tail -c +5 "$seeds/$name.bin" > "$seeds/vpd/$name.bin" ;;

@@ -24,7 +24,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "tools/pkgbuild/spec.h"
+#include "pkgkit/description.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -34,8 +34,8 @@ int main(int argc, char** argv) {
     try {
         std::ifstream in(argv[1]);
         if (!in) throw std::runtime_error(std::string("cannot read ") + argv[1]);
-        nlohmann::json spec = nlohmann::json::parse(in);
-        pkgbuild::bytes out = pkgbuild::build_from_spec(spec);
+        nlohmann::json desc = nlohmann::json::parse(in);
+        pkgkit::bytes out = pkgkit::build_from_description(desc);
         std::ofstream file(argv[2], std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
         if (!file) throw std::runtime_error(std::string("cannot write ") + argv[2]);

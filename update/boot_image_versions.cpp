@@ -1,6 +1,6 @@
 #include "update/boot_image_versions.h"
 
-#include "frontend/log.h"
+#include "common/log.h"
 #include "image/installed_version.h"
 #include "image/nvm_types.h"
 

@@ -6,8 +6,8 @@
 #include "device/device_record.h"
 #include "device/selection.h"
 #include "frontend/command_check.h"
-#include "frontend/command_table.h"
-#include "frontend/log.h"
+#include "common/command_ids.h"
+#include "common/log.h"
 #include "image/status_codes.h"
 #include "update/install_front_end.h"
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "device/device_record.h"
-#include "frontend/argument_table.h"
-#include "frontend/options.h"
+#include "common/argument_table.h"
+#include "common/option_block.h"
 
 // The per-adapter executor the runner calls for every command but install (the front end passes its own).
 using device_command_executor = int32_t (*)(const char* adapter, int command_index, const package_file_list& files,

@@ -12,7 +12,7 @@
 #include "device/device_info.h"
 #include "device/platform_services.h"
 #include "device/selection.h"
-#include "frontend/log.h"
+#include "common/log.h"
 #include "platform/clock.h"
 #include "update/confirmation.h"
 

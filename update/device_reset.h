@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <map>
 
-#include "frontend/options.h"
+#include "common/option_block.h"
 #include "update/install_entry.h"
 
 constexpr int RESET_MAX_FUNCTIONS = 16;

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frontend/options.h"
+#include "common/option_block.h"
 #include "update/install_entry.h"
 
 // The one device id for which a driver failure at the update area is shown as "Access Denied".

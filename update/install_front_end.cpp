@@ -9,7 +9,7 @@
 #include "device/device_info.h"
 #include "device/platform_services.h"
 #include "device/selection.h"
-#include "frontend/log.h"
+#include "common/log.h"
 #include "image/file_list.h"
 #include "image/installed_version.h"
 #include "image/status_codes.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "frontend/options.h"
+#include "common/option_block.h"
 
 // `selector` is the adapter named with -dev=, or nullptr for every adapter. The result is the exit code.
 int32_t qrelnvm_install_front_end(const char* selector, const package_file_list& files, cli_option_block& block);

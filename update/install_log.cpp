@@ -8,7 +8,7 @@
 #include "device/nvm_methods.h"
 #include "device/platform_services.h"
 #include "device/selection.h"
-#include "frontend/log.h"
+#include "common/log.h"
 #include "image/status_codes.h"
 #include "platform/event_log.h"
 #include "update/update_common.h"

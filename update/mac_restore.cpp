@@ -10,7 +10,7 @@
 #include "device/option_methods.h"
 #include "device/platform_services.h"
 #include "device/selection.h"
-#include "frontend/log.h"
+#include "common/log.h"
 #include "image/status_codes.h"
 #include "image/vpd.h"
 #include "update/update_common.h"

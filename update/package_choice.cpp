@@ -8,7 +8,7 @@
 #include "device/device_info.h"
 #include "device/nvm_methods.h"
 #include "device/selection.h"
-#include "frontend/log.h"
+#include "common/log.h"
 #include "image/item_version.h"
 #include "image/package_reader.h"
 #include "image/package_verify.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/options.h"
+#include "common/option_block.h"
 
 constexpr size_t PACKAGE_VERSION_TEXT_SIZE = 256;
 constexpr size_t PACKAGE_PATH_SIZE = 512;

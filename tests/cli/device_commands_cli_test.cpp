@@ -13,10 +13,10 @@
 #include "device/board_table.h"
 #include "image/nvm_types.h"
 #include "tests/support/sim_cli.h"
-#include "tools/pkgbuild/images.h"
-#include "tools/pkgbuild/package.h"
+#include "pkgkit/images.h"
+#include "pkgkit/package.h"
 
-using namespace pkgbuild;
+using namespace pkgkit;
 
 namespace {
 
@@ -43,7 +43,7 @@ protected:
         a1 = builder.add_adapter_with_functions(second, 1);
         builder.add_nvm_item(a0, NVM_TYPE_PKGLOG, 0, 0, 0,
                              text_bytes("2026-01-01 10:00:00\tQR801 firmware\t225.0.1.0\t\tSuccess\t0\n"), 4096);
-        builder.add_nvm_item(a0, NVM_TYPE_ZUNTABOOT, 0, 0, 0, bin_image(BinSpec{}), 1024);
+        builder.add_nvm_item(a0, NVM_TYPE_ZUNTABOOT, 0, 0, 0, bin_image(BinImage{}), 1024);
         builder.add_nvm_item(a0, NVM_TYPE_SRTIMAGE, 0, 0, 0, marker_image(62, 0x01020304, 512));
         builder.add_nvm_item(a0, NVM_TYPE_SRTIMAGE, 1, 0, 0, marker_image(62, 0x01020305, 512));
         builder.add_nvm_item(a0, NVM_TYPE_SYSTEMCFG, 0, 0, 0, bytes(40, 0x11), 64);
@@ -138,9 +138,9 @@ TEST_F(DeviceCommandsCli, VerifyNamesTheCorruptItem) {
         {"bad CRC", [](DeviceCommandsCli& t) { t.poke(1, 100, {0x42}); }, -26, "zuntaBoot      0.0"},
         {"bad signature",
          [](DeviceCommandsCli& t) {
-             BinSpec spec;
-             spec.signer = Signer::foreign;
-             const bytes image = bin_image(spec);
+             BinImage desc;
+             desc.signer = Signer::foreign;
+             const bytes image = bin_image(desc);
              t.poke(1, 0, image);
              t.edit_entry(1, [&](nlohmann::json& e) { e["checksum"] = crc32(image); });
          },

@@ -25,12 +25,12 @@ protected:
     void build(Tweak tweak) {
         sim::MachineBuilder builder;
         for (int a = 0; a < 3; ++a) {
-            sim::AdapterSetup spec;
-            spec.mac = {0x00, 0x0a, 0xf7, static_cast<uint8_t>(0x11 + a), 0x20, 0x30};
-            spec.bus = static_cast<uint32_t>(0x3b + a);
-            spec.device_id = a == 1 ? 0x1641 : 0x1661;
-            spec.description = std::string("Test Adapter ") + static_cast<char>('A' + a);
-            const std::string id = builder.add_adapter_with_functions(spec, 2);
+            sim::AdapterSetup desc;
+            desc.mac = {0x00, 0x0a, 0xf7, static_cast<uint8_t>(0x11 + a), 0x20, 0x30};
+            desc.bus = static_cast<uint32_t>(0x3b + a);
+            desc.device_id = a == 1 ? 0x1641 : 0x1661;
+            desc.description = std::string("Test Adapter ") + static_cast<char>('A' + a);
+            const std::string id = builder.add_adapter_with_functions(desc, 2);
             add_table_options(builder, id, OptionStoreSetup());
         }
         builder.machine().adapters[2].firmware.config_flags = 0x0020;

@@ -5,37 +5,37 @@
 #include <vector>
 
 #include "tests/support/sim_cli.h"
-#include "tools/pkgbuild/images.h"
-#include "tools/pkgbuild/package.h"
+#include "pkgkit/images.h"
+#include "pkgkit/package.h"
 
-using namespace pkgbuild;
+using namespace pkgkit;
 
 namespace {
 
 class PackageListingCli : public SimCliTest {
 protected:
     void SetUp() override { use_adapters(0); }
-    void write_package(const std::string& name, const PackageSpec& spec) {
-        const bytes b = package(spec);
+    void write_package(const std::string& name, const PackageDescription& desc) {
+        const bytes b = package(desc);
         work_.write(name, std::string(b.begin(), b.end()));
     }
     // A package with a boot image and an install log item, and the usual properties.
-    PackageSpec sample() {
-        PackageSpec spec;
-        spec.props = {text_prop(9, "225.0.1.0"), text_prop(1, "Halvorin QR801 firmware"), u16_prop(2, {0x1661, 0x1662}),
+    PackageDescription sample() {
+        PackageDescription desc;
+        desc.props = {text_prop(9, "225.0.1.0"), text_prop(1, "Halvorin QR801 firmware"), u16_prop(2, {0x1661, 0x1662}),
                       u16_prop(10, {0x1F3A}), u16_prop(11, {0x8002}), text_prop(6, "2026-01-01 10:00:00Z"),
                       text_prop(8, "2026-02-01 11:00:00Z")};
         Item boot;
         boot.type = 4;
         boot.description = "boot code";
-        boot.data = bin_image(BinSpec{});
+        boot.data = bin_image(BinImage{});
         boot.length = 4096;
         Item cfg;
         cfg.type = 46;
         cfg.directive = 1;
         cfg.data = bytes(100, 0x11);
-        spec.items = {boot, cfg};
-        return spec;
+        desc.items = {boot, cfg};
+        return desc;
     }
 };
 
@@ -43,10 +43,10 @@ protected:
 
 TEST_F(PackageListingCli, DevidPkgverAndVerify) {
     write_package("a.pkg", sample());
-    PackageSpec plain = sample();
+    PackageDescription plain = sample();
     plain.props = {text_prop(9, "1.0")};
     write_package("plain.pkg", plain);
-    PackageSpec no_subsys = sample();
+    PackageDescription no_subsys = sample();
     no_subsys.props = {u16_prop(2, {0x1661}), u16_prop(11, {0xFFFF})};
     write_package("nosub.pkg", no_subsys);
 
@@ -73,7 +73,7 @@ TEST_F(PackageListingCli, DevidPkgverAndVerify) {
 }
 
 TEST_F(PackageListingCli, FailuresNameTheFileItemAndStatus) {
-    PackageSpec bad = sample();
+    PackageDescription bad = sample();
     bad.items[0].checksum = 0x12345678;
     write_package("bad.pkg", bad);
     write_package("good.pkg", sample());
@@ -96,7 +96,7 @@ TEST_F(PackageListingCli, FailuresNameTheFileItemAndStatus) {
 
 TEST_F(PackageListingCli, ListColumnsFilterAndTotals) {
     write_package("a.pkg", sample());
-    PackageSpec empty;
+    PackageDescription empty;
     empty.props = {text_prop(9, "0.1")};
     write_package("empty.pkg", empty);
 

@@ -33,9 +33,9 @@ struct Built {
 
 Built build(const TempDir& dir, const std::string& name, const std::string& extra_package,
             const std::string& extra_top = "", uint16_t device = 0x5678) {
-    char spec[4096];
-    snprintf(spec, sizeof spec, kPackage, extra_package.c_str(), extra_top.c_str());
-    dir.write(name + ".json", spec);
+    char desc[4096];
+    snprintf(desc, sizeof desc, kPackage, extra_package.c_str(), extra_top.c_str());
+    dir.write(name + ".json", desc);
     std::string cmd = std::string("'") + QRELNVM_PKGBUILD + "' '" + dir.file(name + ".json") + "' '" +
                       dir.file(name + ".pkg") + "'";
     Built b{system(cmd.c_str()), 1, 1, 99, 1};
@@ -118,9 +118,9 @@ TEST(PackageBuilder, GoodPackageAndBrokenVariants) {
     };
     for (const auto& c : items) {
         // The extra item goes at the end of the items list.
-        char spec[4096];
-        snprintf(spec, sizeof spec, kPackage, "", "");
-        std::string s = spec;
+        char desc[4096];
+        snprintf(desc, sizeof desc, kPackage, "", "");
+        std::string s = desc;
         size_t end = s.rfind("]}");
         s.insert(end, std::string(",\n    ") + c.item);
         dir.write(std::string(c.name) + ".json", s);

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/log.h"
+#include "common/log.h"
 #include "tests/support/run_binary.h"
 #include "tests/support/temp_dir.h"
 

@@ -9,7 +9,7 @@
 #include "image/nvm_types.h"
 #include "sim/machine.h"
 #include "sim/nvm_image.h"
-#include "tools/pkgbuild/spec.h"
+#include "pkgkit/description.h"
 
 namespace install_setup {
 
@@ -52,14 +52,14 @@ std::string make_package(const TempDir& dir, const std::string& name, const std:
         items.push_back({{"type", first_type}, {"length", 64}, {"data", {{"fill", {{"size", 40}, {"byte", 7}}}}}});
     // The staging area's placeholder: the room the update area needs when it has to be made.
     items.push_back({{"type", 2}, {"length", 0x40000}, {"data", {{"fill", {{"size", 4}, {"byte", 0}}}}}});
-    nlohmann::json spec = {{"package",
+    nlohmann::json desc = {{"package",
                             {{"properties",
                               {{{"type", 1}, {"text", "Test firmware"}},
                                {{"type", 9}, {"text", version}},
                                {{"type", 2}, {"u16", {device_id}}}}},
                              {"items", items}}}};
-    if (live_patch) spec["package"]["properties"].push_back({{"type", 23}, {"hex", "01"}});
-    const pkgbuild::bytes package = pkgbuild::build_from_spec(spec);
+    if (live_patch) desc["package"]["properties"].push_back({{"type", 23}, {"hex", "01"}});
+    const pkgkit::bytes package = pkgkit::build_from_description(desc);
     dir.write(name, std::string(package.begin(), package.end()));
     return dir.file(name);
 }

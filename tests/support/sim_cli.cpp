@@ -5,11 +5,11 @@
 void SimCliTest::use_adapters(int adapters) {
     sim::MachineBuilder builder;
     for (int a = 0; a < adapters; ++a) {
-        sim::AdapterSetup spec;
-        spec.mac = {0x00, 0x0a, 0xf7, 0x11, static_cast<uint8_t>(0x20 + a), 0x30};
-        spec.bus = static_cast<uint32_t>(0x3b + a);
-        spec.description = std::string("Test Adapter ") + static_cast<char>('A' + a);
-        builder.add_adapter_with_functions(spec, 2);
+        sim::AdapterSetup desc;
+        desc.mac = {0x00, 0x0a, 0xf7, 0x11, static_cast<uint8_t>(0x20 + a), 0x30};
+        desc.bus = static_cast<uint32_t>(0x3b + a);
+        desc.description = std::string("Test Adapter ") + static_cast<char>('A' + a);
+        builder.add_adapter_with_functions(desc, 2);
     }
     use_machine(builder);
 }

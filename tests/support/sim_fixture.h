@@ -9,7 +9,7 @@
 #include "device/device_record.h"
 #include "device/discovery.h"
 #include "device/selection.h"
-#include "frontend/log.h"
+#include "common/log.h"
 #include "sim/builder.h"
 #include "sim/process_state.h"
 #include "tests/support/temp_dir.h"

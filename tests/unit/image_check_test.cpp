@@ -6,9 +6,9 @@
 #include "image/image_check.h"
 #include "image/status_codes.h"
 #include "image_test_util.h"
-#include "tools/pkgbuild/images.h"
+#include "pkgkit/images.h"
 
-using namespace pkgbuild;
+using namespace pkgkit;
 
 namespace {
 
@@ -20,7 +20,7 @@ bytes refresh_crc(bytes b) {
 }  // namespace
 
 TEST(BinImage, ChecksInOrder) {
-    BinSpec good;
+    BinImage good;
     bytes img = bin_image(good);
     bytes wrong_magic = refresh_crc([&] { bytes b = img; b[1] = 'X'; return b; }());
     bytes wrong_device = refresh_crc([&] { bytes b = img; b[6] = 18; return b; }());
@@ -33,37 +33,37 @@ TEST(BinImage, ChecksInOrder) {
         {"31 bytes", bytes(img.begin(), img.begin() + 31), HVCRETVAL_INVALID_DATA_LENGTH},
         {"bad magic", wrong_magic, HVCRETVAL_INVALID_SIGNATURE},
         {"device 18", wrong_device, HVCRETVAL_INVALID_FILE_HEADER},
-        {"bad CRC", [] { BinSpec s; s.bad_crc = true; return bin_image(s); }(), HVCRETVAL_INVALID_CHECKSUM},
+        {"bad CRC", [] { BinImage s; s.bad_crc = true; return bin_image(s); }(), HVCRETVAL_INVALID_CHECKSUM},
         {"287 bytes, good CRC", short_good_crc, HVCRETVAL_INVALID_DATA_LENGTH},
-        {"foreign signature", [] { BinSpec s; s.signer = Signer::foreign; return bin_image(s); }(),
+        {"foreign signature", [] { BinImage s; s.signer = Signer::foreign; return bin_image(s); }(),
          HVCRETVAL_INVALID_RSA_SIGNATURE},
         {"payload bit flipped", refresh_crc([&] { bytes b = img; b[40] ^= 4; return b; }()),
          HVCRETVAL_INVALID_RSA_SIGNATURE},
         {"good", img, HVCRETVAL_SUCCESS},
-        {"good with version block", [] { BinSpec s; s.flags = 0x10; return bin_image(s); }(), HVCRETVAL_SUCCESS},
+        {"good with version block", [] { BinImage s; s.flags = 0x10; return bin_image(s); }(), HVCRETVAL_SUCCESS},
     };
     for (const auto& c : cases) EXPECT_EQ(qrelnvmVerifyBinImage(c.image.data(), c.image.size()), c.code) << c.name;
 }
 
 TEST(TrailerImage, ReadAndVerify) {
-    TrailerSpec spec;
-    bytes img = trailer_image(spec);
+    TrailerImage desc;
+    bytes img = trailer_image(desc);
     image_trailer rec;
     ASSERT_EQ(qrelnvmGetTrailer(img.data(), img.size(), &rec), HVCRETVAL_SUCCESS);
     EXPECT_EQ(memcmp(rec.tail, img.data() + img.size() - 32, 32), 0);
     EXPECT_EQ(memcmp(rec.signature, img.data() + img.size() - 288, 256), 0);
     EXPECT_EQ(qrelnvmVerifyImage(img.data(), img.size()), HVCRETVAL_SUCCESS);
 
-    TrailerSpec unsigned_spec;
-    unsigned_spec.trailer_length = 32;
-    bytes unsigned_img = trailer_image(unsigned_spec);
+    TrailerImage unsigned_description;
+    unsigned_description.trailer_length = 32;
+    bytes unsigned_img = trailer_image(unsigned_description);
     EXPECT_EQ(qrelnvmReadTrailer(unsigned_img.data(), 0, unsigned_img.size(), nullptr), HVCRETVAL_SUCCESS);
     EXPECT_EQ(qrelnvmVerifyImage(unsigned_img.data(), unsigned_img.size()), HVCRETVAL_INVALID_TRAILER);
-    unsigned_spec.bad_crc = true;
-    bytes unsigned_bad = trailer_image(unsigned_spec);
+    unsigned_description.bad_crc = true;
+    bytes unsigned_bad = trailer_image(unsigned_description);
     EXPECT_EQ(qrelnvmVerifyImage(unsigned_bad.data(), unsigned_bad.size()), HVCRETVAL_INVALID_ITEM_CHECKSUM);
 
-    TrailerSpec foreign;
+    TrailerImage foreign;
     foreign.signer = Signer::foreign;
     bytes foreign_img = trailer_image(foreign);
     EXPECT_EQ(qrelnvmVerifyImage(foreign_img.data(), foreign_img.size()), HVCRETVAL_INVALID_RSA_SIGNATURE);
@@ -76,9 +76,9 @@ TEST(TrailerImage, ReadAndVerify) {
 
 TEST(TrailerImage, TrailerLengthBounds) {
     // A 1000-byte image whose tail claims trailer lengths 31, 400 and 1001.
-    TrailerSpec spec;
-    spec.payload = bytes(1000 - 288, 0x42);
-    bytes img = trailer_image(spec);
+    TrailerImage desc;
+    desc.payload = bytes(1000 - 288, 0x42);
+    bytes img = trailer_image(desc);
     ASSERT_EQ(img.size(), 1000u);
     for (uint16_t tlen : {uint16_t(31), uint16_t(1001)}) {
         bytes b = img;
@@ -99,17 +99,17 @@ TEST(ImageType, ClaimsAndFit) {
         uint32_t type;
     } map[] = {{5, 4}, {7, 10}, {15, 11}, {17, 12}, {18, 13}, {19, 14}, {20, 15}, {21, 3}, {22, 66}, {0, 0}, {99, 0}};
     for (const auto& m : map) {
-        BinSpec s;
+        BinImage s;
         s.code_type = m.code;
         bytes img = bin_image(s);
         EXPECT_EQ(qrelnvmGetImageDirType(img.data(), 0, img.size()), m.type) << int(m.code);
     }
     // 28 bytes with a BIN magic: the header is not looked at, the trailer is tried (none): 0.
-    bytes img = bin_image(BinSpec{});
+    bytes img = bin_image(BinImage{});
     EXPECT_EQ(qrelnvmGetImageDirType(img.data(), 0, 28), 0u);
     EXPECT_EQ(qrelnvmGetImageDirType(img.data(), 0, 29), 4u);
     // A trailer image claims the type in its tail.
-    TrailerSpec t;
+    TrailerImage t;
     t.image_type = 21;
     bytes timg = trailer_image(t);
     EXPECT_EQ(qrelnvmGetImageDirType(timg.data(), 0, timg.size()), 21u);
@@ -121,17 +121,17 @@ TEST(ImageType, ClaimsAndFit) {
 }
 
 TEST(VerifyItem, PerTypeClass) {
-    bytes bin4 = bin_image(BinSpec{});
-    bytes bin_other = [] { BinSpec s; s.code_type = 7; return bin_image(s); }();
-    TrailerSpec ts;
+    bytes bin4 = bin_image(BinImage{});
+    bytes bin_other = [] { BinImage s; s.code_type = 7; return bin_image(s); }();
+    TrailerImage ts;
     ts.image_type = 7;
     bytes trl7 = trailer_image(ts);
     bytes m62 = marker_image(62, 0x01020304, 64);
     bytes m61 = marker_image(61, 0x01020304, 320);
-    VpdSpec vs;
+    VpdImage vs;
     vs.read_only = {{"PN", text_bytes("P123")}};
     bytes vpd = vpd_item(vs);
-    bytes vpd_bad = [&] { VpdSpec v = vs; v.checksum_adjust = 1; return vpd_item(v); }();
+    bytes vpd_bad = [&] { VpdImage v = vs; v.checksum_adjust = 1; return vpd_item(v); }();
     struct Case {
         const char* name;
         uint16_t type;

@@ -9,7 +9,7 @@
 #include "image/status_codes.h"
 #include "image_test_util.h"
 #include "tests/support/temp_dir.h"
-#include "tools/pkgbuild/images.h"
+#include "pkgkit/images.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ TEST(Digests, Crc32KnownAnswers) {
     bytes b = pattern(1000);
     EXPECT_EQ(calc_crc32(0xFFFFFFFFu, b.data(), b.size()), 0x8902161Eu);
     // The builder's digest (the oracle for fixtures) agrees.
-    EXPECT_EQ(pkgbuild::crc32(b), 0x8902161Eu);
+    EXPECT_EQ(pkgkit::crc32(b), 0x8902161Eu);
 
     FILE* f = tmpfile();
     fwrite(b.data(), 1, b.size(), f);
@@ -75,7 +75,7 @@ TEST(Digests, Sha256KnownAnswersAcrossBlockBoundaries) {
     for (const auto& c : cases) {
         for (size_t step : {size_t(1), size_t(63), size_t(64), size_t(65), size_t(1) << 20})
             EXPECT_EQ(sha_split(c.data, step), c.digest) << "step " << step;
-        bytes oracle = pkgbuild::sha256(c.data.data(), c.data.size());
+        bytes oracle = pkgkit::sha256(c.data.data(), c.data.size());
         EXPECT_EQ(hex(oracle.data(), 32), c.digest);
     }
 }
@@ -95,7 +95,7 @@ TEST(Signature, OpensslSignatureVerifiesAndEveryFlippedBitFails) {
     TempDir dir;
     bytes data = pattern(5000);
     write_file_bytes(dir.file("image.bin"), data);
-    std::string cmd = "openssl dgst -sha256 -keyform DER -sign '" + pkgbuild::key_path("test_signing_private.der") +
+    std::string cmd = "openssl dgst -sha256 -keyform DER -sign '" + pkgkit::key_path("test_signing_private.der") +
                       "' -out '" + dir.file("image.sig") + "' '" + dir.file("image.bin") + "'";
     ASSERT_EQ(system(cmd.c_str()), 0);
     bytes sig = read_file_bytes(dir.file("image.sig"));
@@ -122,35 +122,35 @@ TEST(Signature, OpensslSignatureVerifiesAndEveryFlippedBitFails) {
 
 TEST(Signature, DigestInfoMustNameSha256AndCarryTheDigest) {
     bytes data = pattern(300);
-    bytes digest = pkgbuild::sha256(data.data(), data.size());
-    const auto& key = pkgbuild::signing_key();
+    bytes digest = pkgkit::sha256(data.data(), data.size());
+    const auto& key = pkgkit::signing_key();
     // Built by hand with the standard DigestInfo: valid.
-    bytes good = key.sign_digest_info(pkgbuild::sha256_algorithm_der(), digest);
+    bytes good = key.sign_digest_info(pkgkit::sha256_algorithm_der(), digest);
     EXPECT_EQ(qrelnvmVerifySignature(data.data(), 0, data.size(), good.data()), HVCRETVAL_SUCCESS);
     // One flipped bit in the DigestInfo's algorithm identifier or in its digest.
-    bytes oid = pkgbuild::sha256_algorithm_der();
+    bytes oid = pkgkit::sha256_algorithm_der();
     oid[12] ^= 0x01;
     bytes bad_oid = key.sign_digest_info(oid, digest);
     EXPECT_EQ(qrelnvmVerifySignature(data.data(), 0, data.size(), bad_oid.data()), HVCRETVAL_INVALID_RSA_SIGNATURE);
     bytes d2 = digest;
     d2[31] ^= 0x80;
-    bytes bad_digest = key.sign_digest_info(pkgbuild::sha256_algorithm_der(), d2);
+    bytes bad_digest = key.sign_digest_info(pkgkit::sha256_algorithm_der(), d2);
     EXPECT_EQ(qrelnvmVerifySignature(data.data(), 0, data.size(), bad_digest.data()), HVCRETVAL_INVALID_RSA_SIGNATURE);
     // A SHA-1 DigestInfo.
-    bytes sha1 = pkgbuild::make_signature(pkgbuild::Signer::sha1_digest_info, data.data(), data.size());
+    bytes sha1 = pkgkit::make_signature(pkgkit::Signer::sha1_digest_info, data.data(), data.size());
     EXPECT_EQ(qrelnvmVerifySignature(data.data(), 0, data.size(), sha1.data()), HVCRETVAL_INVALID_RSA_SIGNATURE);
 }
 
 TEST(Signature, OtherKeysFail) {
     bytes data = pattern(300);
-    bytes foreign = pkgbuild::make_signature(pkgbuild::Signer::foreign, data.data(), data.size());
+    bytes foreign = pkgkit::make_signature(pkgkit::Signer::foreign, data.data(), data.size());
     EXPECT_EQ(qrelnvmVerifySignature(data.data(), 0, data.size(), foreign.data()), HVCRETVAL_INVALID_RSA_SIGNATURE);
     // A 1024-bit key's signature, padded to 256 bytes.
-    bytes shorter = pkgbuild::make_signature(pkgbuild::Signer::short_key, data.data(), data.size());
+    bytes shorter = pkgkit::make_signature(pkgkit::Signer::short_key, data.data(), data.size());
     EXPECT_EQ(qrelnvmVerifySignature(data.data(), 0, data.size(), shorter.data()), HVCRETVAL_INVALID_RSA_SIGNATURE);
     // A built-in key of the wrong size: a 1024-bit modulus does not take a 256-byte signature.
-    bytes good = pkgbuild::make_signature(pkgbuild::Signer::good, data.data(), data.size());
-    bytes digest = pkgbuild::sha256(data.data(), data.size());
+    bytes good = pkgkit::make_signature(pkgkit::Signer::good, data.data(), data.size());
+    bytes digest = pkgkit::sha256(data.data(), data.size());
     EXPECT_EQ(rsa_verify_sha256_digest(digest.data(), good.data(), builtin_key_modulus(), 128, builtin_key_exponent(), 3),
               HVCRETVAL_INVALID_RSA_SIGNATURE);
     EXPECT_EQ(rsa_verify_sha256_digest(digest.data(), good.data(), builtin_key_modulus(), 256, builtin_key_exponent(), 3),

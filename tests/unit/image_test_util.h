@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "image/nvm_types.h"
-#include "tools/pkgbuild/crypto.h"
+#include "pkgkit/crypto.h"
 
-using pkgbuild::bytes;
+using pkgkit::bytes;
 
 inline bytes text_bytes(const std::string& s) { return bytes(s.begin(), s.end()); }
 
@@ -32,7 +32,7 @@ inline nvm_dir_entry entry_for(uint16_t type, const bytes& data, uint16_t attr =
     e.attr = attr;
     e.length = uint32_t(data.size());
     e.data_length = uint32_t(data.size());
-    e.checksum = pkgbuild::crc32(data);
+    e.checksum = pkgkit::crc32(data);
     return e;
 }
 
@@ -54,14 +54,14 @@ inline uint32_t le32(const bytes& b, size_t at) {
     return uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) | (uint32_t(b[at + 3]) << 24);
 }
 
-#include "tools/pkgbuild/images.h"
-#include "tools/pkgbuild/package.h"
+#include "pkgkit/images.h"
+#include "pkgkit/package.h"
 
 // A sound package with every kind of item: BIN image, trailer image, marker image, VPD, a plain configuration
 // item, a patch item and a remove record; properties for device ids, revisions, subsystem and prerequisite.
-inline pkgbuild::PackageSpec rich_package_spec() {
-    using namespace pkgbuild;
-    PackageSpec s;
+inline pkgkit::PackageDescription rich_package_description() {
+    using namespace pkgkit;
+    PackageDescription s;
     s.props = {text_prop(1, "Rich test package"), text_prop(9, "2.1"), text_prop(20, "2.0"),
                u16_prop(2, {0x1234, 0x5678}), Prop{3, {1}, {}}, Prop{4, {5}, {}},
                u16_prop(10, {0x1028}), u16_prop(11, {0x0001})};
@@ -75,11 +75,11 @@ inline pkgbuild::PackageSpec rich_package_spec() {
         it.length = uint32_t(it.data.size() + 64);
         return it;
     };
-    TrailerSpec avs;
+    TrailerImage avs;
     avs.image_type = 7;
-    VpdSpec vpd;
+    VpdImage vpd;
     vpd.read_only = {{"PN", text_bytes("PN-001")}, {"SN", text_bytes("SN12345")}};
-    s.items = {item(4, 0, "boot code", bin_image(BinSpec{}) ),
+    s.items = {item(4, 0, "boot code", bin_image(BinImage{}) ),
                item(7, 1, "voltage scaling", trailer_image(avs), NVM_ATTR_TRAILER),
                item(62, 0, "srt", marker_image(62, 0x0A0B0C0D, 128)),
                item(5, 2, "vpd", vpd_item(vpd)),
@@ -91,10 +91,10 @@ inline pkgbuild::PackageSpec rich_package_spec() {
 }
 
 // The reference package: property 9 "1.0", one type-20 item "cfg" of length 16 holding "ABCDE" (138 bytes).
-inline pkgbuild::PackageSpec golden_spec() {
-    pkgbuild::PackageSpec s;
-    s.props = {pkgbuild::text_prop(9, "1.0")};
-    pkgbuild::Item it;
+inline pkgkit::PackageDescription golden_description() {
+    pkgkit::PackageDescription s;
+    s.props = {pkgkit::text_prop(9, "1.0")};
+    pkgkit::Item it;
     it.type = 20;
     it.description = "cfg";
     it.length = 16;

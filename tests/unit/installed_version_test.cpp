@@ -6,7 +6,7 @@
 #include "image_test_util.h"
 #include "tests/support/sim_fixture.h"
 
-using namespace pkgbuild;
+using namespace pkgkit;
 
 namespace {
 
@@ -28,8 +28,8 @@ protected:
 }  // namespace
 
 TEST_F(InstalledVersion, ReadsThePartThatHoldsTheVersion) {
-    builder.add_nvm_item(aid, NVM_TYPE_ZUNTABOOT, 0, 0, 0, bin_image(BinSpec{}));
-    TrailerSpec osd;
+    builder.add_nvm_item(aid, NVM_TYPE_ZUNTABOOT, 0, 0, 0, bin_image(BinImage{}));
+    TrailerImage osd;
     osd.payload = bytes(500, 0x42);
     osd.kind = 0;
     osd.version = text_bytes("7.1");
@@ -39,7 +39,7 @@ TEST_F(InstalledVersion, ReadsThePartThatHoldsTheVersion) {
     builder.add_nvm_item(aid, NVM_TYPE_SRTIMAGE, 1, 0, 0, marker_image(62, 0x01020304, 256));
     builder.add_nvm_item(aid, NVM_TYPE_PKGLOG, 0, 0, 0,
                          install_log({{"2026-01-01", "Install", "224.1", "", "Success"}}), 4096);
-    TrailerSpec small;
+    TrailerImage small;
     small.payload = {};
     small.trailer_length = 32;
     builder.add_nvm_item(aid, NVM_TYPE_ISCSIBOOT, 0, 0, NVM_ATTR_TRAILER, trailer_image(small));

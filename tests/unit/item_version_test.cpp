@@ -7,7 +7,7 @@
 #include "image/status_codes.h"
 #include "image_test_util.h"
 
-using namespace pkgbuild;
+using namespace pkgkit;
 
 namespace {
 
@@ -44,7 +44,7 @@ bytes osd() {
 }
 
 bytes trailer_with(uint8_t kind, bytes version, bytes payload = bytes(100, 0x5A)) {
-    TrailerSpec t;
+    TrailerImage t;
     t.kind = kind;
     t.version = std::move(version);
     t.payload = std::move(payload);
@@ -54,15 +54,15 @@ bytes trailer_with(uint8_t kind, bytes version, bytes payload = bytes(100, 0x5A)
 }  // namespace
 
 TEST(ItemVersion, ByRule) {
-    bytes bin = bin_image(BinSpec{});
-    BinSpec blk;
+    bytes bin = bin_image(BinImage{});
+    BinImage blk;
     blk.flags = 0x10;
     blk.numbers[0] = 9;
     blk.version_text = "block text";
     bytes bin_block = bin_image(blk);
     bytes bin_block_far = bin_block;
     put32(bin_block_far, 20, uint32_t(bin_block.size() - 40));
-    BinSpec notext;
+    BinImage notext;
     notext.version_text = "";
     bytes log = install_log({{"2026-01-01", "Install", "224.1", "", "Success"},
                              {"2026-01-02", "Patch", "224.2", "", "Success"}});
@@ -150,7 +150,7 @@ TEST(ItemVersion, RawFormsAndRoom) {
     EXPECT_EQ(memcmp(raw + 16, third, 8), 0);
     size = 16;  // room for two of the three entries
     EXPECT_EQ(qrelnvmGetItemVersion(6, rom.data(), rom.size(), 1, raw, &size, &kind, 0), HVCRETVAL_INSUFFICIENT_SPACE);
-    bytes bin = bin_image(BinSpec{});
+    bytes bin = bin_image(BinImage{});
     size = 6;
     EXPECT_EQ(qrelnvmGetItemVersion(4, bin.data(), bin.size(), 0, raw, &size, &kind, 0), HVCRETVAL_INSUFFICIENT_SPACE);
     size = 3;

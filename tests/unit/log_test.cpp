@@ -3,7 +3,7 @@
 #include <regex>
 #include <string>
 
-#include "frontend/log.h"
+#include "common/log.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

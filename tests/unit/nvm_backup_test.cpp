@@ -19,7 +19,7 @@
 #include "image_test_util.h"
 #include "tests/support/sim_fixture.h"
 
-using namespace pkgbuild;
+using namespace pkgkit;
 
 namespace {
 
@@ -46,7 +46,7 @@ protected:
         builder.add_nvm_item(aid, NVM_TYPE_PKGLOG, 0, 0, 0,
                              install_log({{"2026-01-01", "QR801 firmware", "225.0.1.0", "", "Success0"}}), 4096);
         builder.add_nvm_item(aid, NVM_TYPE_UPDATE, 0, 0, 0, bytes(64, 0x77), 8192);
-        builder.add_nvm_item(aid, NVM_TYPE_ZUNTABOOT, 0, 0, 0, bin_image(BinSpec{}), 1024);
+        builder.add_nvm_item(aid, NVM_TYPE_ZUNTABOOT, 0, 0, 0, bin_image(BinImage{}), 1024);
         builder.add_nvm_item(aid, NVM_TYPE_SRTIMAGE, 0, 0, 0, marker_image(62, 0x01020304, 512));
         builder.add_nvm_item(aid, NVM_TYPE_SRTIMAGE, 1, 0, 0, marker_image(62, 0x01020305, 512));
         builder.add_nvm_item(aid, NVM_TYPE_SYSTEMCFG, 0, 0, 0, bytes(40, 0x11), 64);

@@ -15,7 +15,7 @@
 #include "image_test_util.h"
 #include "tests/support/sim_fixture.h"
 
-using namespace pkgbuild;
+using namespace pkgkit;
 
 namespace {
 
@@ -29,8 +29,8 @@ protected:
     void healthy_nvm() {
         builder.add_nvm_item(aid, NVM_TYPE_PKGLOG, 0, 0, 0,
                              install_log({{"2026-01-01", "Install", "225.0.1.0", "", "Success"}}), 4096);
-        builder.add_nvm_item(aid, NVM_TYPE_ZUNTABOOT, 0, 0, 0, bin_image(BinSpec{}), 1024);
-        VpdSpec vpd;
+        builder.add_nvm_item(aid, NVM_TYPE_ZUNTABOOT, 0, 0, 0, bin_image(BinImage{}), 1024);
+        VpdImage vpd;
         vpd.read_only = {{"PN", text_bytes("QR801")}, {"SN", text_bytes("S1234")}};
         builder.add_nvm_item(aid, NVM_TYPE_VPD, 0, 0, 0, vpd_item(vpd), 512);
         builder.add_nvm_item(aid, NVM_TYPE_SRTIMAGE, 0, 0, 0, marker_image(62, 0x01020304, 512));

@@ -19,10 +19,10 @@ class OptionCommands : public SimFixture {
 protected:
     // One adapter of the given board device id with `functions` functions and `ports` ports.
     void make(uint16_t device_id, int functions, int ports) {
-        sim::AdapterSetup spec;
-        spec.device_id = device_id;
-        spec.description = "Option Adapter";
-        id_ = builder.add_adapter_with_functions(spec, functions);
+        sim::AdapterSetup desc;
+        desc.device_id = device_id;
+        desc.description = "Option Adapter";
+        id_ = builder.add_adapter_with_functions(desc, functions);
         OptionStoreSetup setup;
         setup.ports = ports;
         setup.functions = functions;

@@ -5,7 +5,7 @@
 #include "image/status_codes.h"
 #include "image_test_util.h"
 
-using namespace pkgbuild;
+using namespace pkgkit;
 
 namespace {
 
@@ -52,14 +52,14 @@ std::string summary(const bytes& pkg) {
 }  // namespace
 
 TEST(PackageDisplay, SummaryAtDetail0) {
-    bytes pkg = package(rich_package_spec());
+    bytes pkg = package(rich_package_description());
     Shown s = dump(pkg, 0, 0);
     EXPECT_EQ(s.code, 0);
     EXPECT_EQ(s.text, summary(pkg));
 }
 
 TEST(PackageDisplay, PropertiesAndItemsAtDetail2) {
-    bytes pkg = package(rich_package_spec());
+    bytes pkg = package(rich_package_description());
     Shown s = dump(pkg, 0, 2);
     ASSERT_EQ(s.code, 0);
     EXPECT_NE(s.text.find("Package File Length    : 1677 bytes\n"
@@ -107,7 +107,7 @@ TEST(PackageDisplay, PropertiesAndItemsAtDetail2) {
 }
 
 TEST(PackageDisplay, Detail1AndFilters) {
-    bytes pkg = package(rich_package_spec());
+    bytes pkg = package(rich_package_description());
     Shown d1 = dump(pkg, 0, 1);
     EXPECT_EQ(d1.code, 0);
     EXPECT_EQ(count_of(d1.text, "Property #"), 0u);
@@ -128,7 +128,7 @@ TEST(PackageDisplay, Detail1AndFilters) {
 }
 
 TEST(PackageDisplay, FaultsAndOddRecords) {
-    PackageSpec many;
+    PackageDescription many;
     for (int i = 0; i < 65; ++i) {
         Item it;
         it.type = 46;
@@ -140,7 +140,7 @@ TEST(PackageDisplay, FaultsAndOddRecords) {
     EXPECT_EQ(m.code, HVCRETVAL_FAILURE);
     EXPECT_EQ(m.text.substr(m.text.size() - 28), "Manifest Items         : 65\n");
 
-    PackageSpec beyond = rich_package_spec();
+    PackageDescription beyond = rich_package_description();
     beyond.items[4].location = 100000;
     Shown b = dump(package(beyond), 0, 1);
     EXPECT_EQ(b.code, HVCRETVAL_INVALID_DATA_LENGTH);
@@ -152,13 +152,13 @@ TEST(PackageDisplay, FaultsAndOddRecords) {
     bad.data = bytes(20, 0);
     Item good;
     good.type = 4;
-    good.data = bin_image(BinSpec{});
-    PackageSpec bad_then_good;
+    good.data = bin_image(BinImage{});
+    PackageDescription bad_then_good;
     bad_then_good.items = {bad, good};
     Shown bg = dump(package(bad_then_good), 0, 1);
     EXPECT_EQ(bg.code, 0);
     EXPECT_NE(bg.text.find("            BIN Header\n!ERROR: INVALID_FILE_HEADER\n"), std::string::npos);
-    PackageSpec good_then_bad;
+    PackageDescription good_then_bad;
     good_then_bad.items = {good, bad};
     EXPECT_EQ(dump(package(good_then_bad), 0, 1).code, HVCRETVAL_INVALID_FILE_HEADER);
 
@@ -169,7 +169,7 @@ TEST(PackageDisplay, FaultsAndOddRecords) {
     odd.directive = 9;
     odd.description = std::string(63, 'D');
     odd.data = bytes(8, 1);
-    PackageSpec bare;
+    PackageDescription bare;
     bare.items = {odd};
     Shown o = dump(package(bare), 0, 1);
     EXPECT_EQ(o.code, 0);
@@ -182,7 +182,7 @@ TEST(PackageDisplay, FaultsAndOddRecords) {
     Item tiny;
     tiny.type = 5;
     tiny.data = bytes(3, 0x78);
-    PackageSpec t;
+    PackageDescription t;
     t.items = {tiny};
     Shown ts = dump(package(t), 0, 2);
     EXPECT_EQ(ts.code, 0);
@@ -190,7 +190,7 @@ TEST(PackageDisplay, FaultsAndOddRecords) {
 }
 
 TEST(PackageDisplay, RepeatedPropertyShowsTheFirstValue) {
-    PackageSpec s;
+    PackageDescription s;
     s.props = {text_prop(5, "alice"), text_prop(5, "bob")};
     Shown d = dump(package(s), 0, 2);
     EXPECT_EQ(d.code, 0);
@@ -209,7 +209,7 @@ TEST(PackageDisplay, BinHeaders) {
         fflush(stdout);
         return Shown{rc, testing::internal::GetCapturedStdout()};
     };
-    BinSpec blk;
+    BinImage blk;
     blk.flags = 0x10;
     blk.version_text = "block";
     Shown s = show(bin_image(blk));
@@ -227,7 +227,7 @@ TEST(PackageDisplay, BinHeaders) {
     EXPECT_EQ(show(far).code, HVCRETVAL_INVALID_FILE_HEADER);
     EXPECT_EQ(show(bytes(27, 0)).code, HVCRETVAL_INVALID_FILE_HEADER);
     EXPECT_EQ(show(bytes(28, 0)).code, HVCRETVAL_INVALID_SIGNATURE);
-    BinSpec notext;
+    BinImage notext;
     notext.version_text = "";
     Shown n = show(bin_image(notext));
     EXPECT_EQ(n.text.find("Version Str"), std::string::npos);

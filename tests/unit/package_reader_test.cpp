@@ -7,9 +7,9 @@
 #include "image/status_codes.h"
 #include "image_test_util.h"
 #include "tests/support/temp_dir.h"
-#include "tools/pkgbuild/package.h"
+#include "pkgkit/package.h"
 
-using namespace pkgbuild;
+using namespace pkgkit;
 
 namespace {
 
@@ -34,7 +34,7 @@ bytes header(uint32_t t, uint32_t p, size_t total) {
 }  // namespace
 
 TEST(PackageReader, GoldenLayout) {
-    bytes pkg = package(golden_spec());
+    bytes pkg = package(golden_description());
     ASSERT_EQ(pkg.size(), 138u);
     EXPECT_EQ(crc32(text_bytes("ABCDE")), 0x72D31AD5u);
     EXPECT_EQ(le32(pkg, 134), 0xAB1F0073u);
@@ -99,9 +99,9 @@ TEST(PackageReader, MinimalPackageHasNoPropertiesAndNoManifest) {
 }
 
 TEST(PackageReader, ManifestChecks) {
-    PackageSpec s = golden_spec();
+    PackageDescription s = golden_description();
     auto build = [&](auto change) {
-        PackageSpec c = s;
+        PackageDescription c = s;
         change(c);
         return package(c);
     };
@@ -121,7 +121,7 @@ TEST(PackageReader, ManifestChecks) {
         {"bad magic", bad_magic, HVCRETVAL_INVALID_SIGNATURE, HVCRETVAL_INVALID_SIGNATURE},
         {"H too large", [&] { bytes b = good; put32(b, 18 + 4, 200); return b; }(), HVCRETVAL_INVALID_MANIFEST,
          HVCRETVAL_INVALID_MANIFEST},
-        {"H at the data end", build([](PackageSpec& c) { c.first_offset = 60; c.items.clear(); }), 0, 0},
+        {"H at the data end", build([](PackageDescription& c) { c.first_offset = 60; c.items.clear(); }), 0, 0},
         {"A larger than the file", [&] { bytes b = good; put32(b, 18 + 12, 1000); return b; }(), 0,
          HVCRETVAL_INVALID_MANIFEST},
         {"record past the data area", [&] { bytes b = good; put32(b, 18 + 8, 3); return b; }(), 0,
@@ -142,7 +142,7 @@ TEST(PackageReader, ManifestChecks) {
 }
 
 TEST(PackageReader, RecordPartsOfOtherSizes) {
-    PackageSpec s = golden_spec();
+    PackageDescription s = golden_description();
     Item second = s.items[0];
     second.ordinal = 1;
     second.description = std::string(40, 'd');
@@ -165,7 +165,7 @@ TEST(PackageReader, RecordPartsOfOtherSizes) {
 }
 
 TEST(PackageReader, FindItemMatchesTheWholeIdentity) {
-    PackageSpec s = golden_spec();
+    PackageDescription s = golden_description();
     s.items[0].ext = 2;
     Item plain = s.items[0];
     plain.ext = 0;
@@ -177,13 +177,13 @@ TEST(PackageReader, FindItemMatchesTheWholeIdentity) {
     ASSERT_EQ(qrelnvmFindPkgItem(pkg.data(), pkg.size(), 20, 0, 2, &item), HVCRETVAL_SUCCESS);
     EXPECT_EQ(item.entry.ext, 2);
     ASSERT_EQ(qrelnvmFindPkgItem(pkg.data(), pkg.size(), 20, 3, 0, &item), HVCRETVAL_SUCCESS);
-    PackageSpec empty;
+    PackageDescription empty;
     bytes none = package(empty);
     EXPECT_EQ(qrelnvmFindPkgItem(none.data(), none.size(), 20, 0, 0, &item), HVCRETVAL_ITEM_NOT_FOUND);
 }
 
 TEST(PackageReader, PropertyLookups) {
-    PackageSpec s = golden_spec();
+    PackageDescription s = golden_description();
     s.props = {text_prop(5, "first"), text_prop(5, "second"), text_prop(1, "desc")};
     bytes pkg = package(s);
     char buf[16];
@@ -218,7 +218,7 @@ TEST(PackageReader, PropertyLookups) {
 
 TEST(PackageReader, MalformedPropertiesStayInBounds) {
     // A value that overruns the stream (into the manifest): found, but refused by the readers that hand it out.
-    PackageSpec s = golden_spec();
+    PackageDescription s = golden_description();
     s.props = {text_prop(1, "ab"), Prop{2, {1, 2}, 40}};
     bytes pkg = package(s);
     Exact e(pkg);
@@ -246,7 +246,7 @@ TEST(PackageReader, MalformedPropertiesStayInBounds) {
 
 TEST(PackageReader, LoadBareAndEnveloped) {
     TempDir dir;
-    bytes pkg = package(golden_spec());
+    bytes pkg = package(golden_description());
     auto load = [&](const std::string& name, const bytes& file, bytes* out) {
         write_file_bytes(dir.file(name), file);
         uint8_t* buf = reinterpret_cast<uint8_t*>(1);

@@ -7,12 +7,12 @@
 #include "image/status_codes.h"
 #include "image_test_util.h"
 
-using namespace pkgbuild;
+using namespace pkgkit;
 
 namespace {
 
 bytes with_props(std::vector<Prop> props) {
-    PackageSpec s;
+    PackageDescription s;
     s.props = std::move(props);
     return package(s);
 }
@@ -30,10 +30,10 @@ Verdict verify(const bytes& b) {
     return v;
 }
 
-// The rich package with one change to its spec.
+// The rich package with one change to its desc.
 template <typename F>
 bytes rich(F change) {
-    PackageSpec s = rich_package_spec();
+    PackageDescription s = rich_package_description();
     change(s);
     return package(s);
 }
@@ -42,7 +42,7 @@ bytes rich(F change) {
 // change is at fault.
 template <typename F>
 bytes rich_patched(F change) {
-    bytes b = package(rich_package_spec());
+    bytes b = package(rich_package_description());
     change(b);
     fix_pkg_crc(b);
     return b;
@@ -75,7 +75,7 @@ TEST(PackageDevice, Applicability) {
         {"subsystem id differs", with_props({u16_prop(11, {0x0002})}), 3, HVCRETVAL_UNSUPPORTED_SUBSYS_ID},
         {"order: device before revision",
          with_props({u16_prop(2, {0x1111}), Prop{3, {9}, {}}}), 3, HVCRETVAL_UNSUPPORTED_DEVICE_ID},
-        {"rich package", package(rich_package_spec()), 3, 0},
+        {"rich package", package(rich_package_description()), 3, 0},
         {"not a package", bytes(20, 0), 3, HVCRETVAL_INVALID_FILE_HEADER},
     };
     for (const auto& c : cases) {
@@ -89,7 +89,7 @@ TEST(PackageDevice, Applicability) {
     EXPECT_EQ(qrelnvmCheckPkgDevice(pkg.data(), pkg.size(), unknown, 3), 0);
     // Another device id.
     const uint16_t other[4] = {0x14E4, 0x9999, 0x1028, 0x0001};
-    bytes r = package(rich_package_spec());
+    bytes r = package(rich_package_description());
     EXPECT_EQ(qrelnvmCheckPkgDevice(r.data(), r.size(), other, 3), HVCRETVAL_UNSUPPORTED_DEVICE_ID);
 }
 
@@ -132,16 +132,16 @@ TEST(PackageFlags, LivePatchAndOnboardConfig) {
 }
 
 TEST(PackageVerify, SoundPackagePasses) {
-    Verdict v = verify(package(rich_package_spec()));
+    Verdict v = verify(package(rich_package_description()));
     EXPECT_EQ(v.code, 0);
     EXPECT_EQ(v.index, -1);
     // Without a package checksum (T = 0).
-    Verdict t0 = verify(rich([](PackageSpec& s) { s.trailer_length = 0; }));
+    Verdict t0 = verify(rich([](PackageDescription& s) { s.trailer_length = 0; }));
     EXPECT_EQ(t0.code, 0);
     // Two records with one identity: allowed when the entries are identical or the directives differ.
-    Verdict same = verify(rich([](PackageSpec& s) { s.items.push_back(s.items[6]); }));
+    Verdict same = verify(rich([](PackageDescription& s) { s.items.push_back(s.items[6]); }));
     EXPECT_EQ(same.code, 0);
-    Verdict other_directive = verify(rich([](PackageSpec& s) {
+    Verdict other_directive = verify(rich([](PackageDescription& s) {
         Item it = s.items[4];
         it.data = bytes(8, 0x22);
         it.directive = 1;
@@ -159,14 +159,14 @@ TEST(PackageVerify, FaultsWithTheirItemIndex) {
     } cases[] = {
         {"bad magic", rich_patched([](bytes& b) { b[0] = 'Q'; }), HVCRETVAL_INVALID_FILE_HEADER, -1},
         {"11 bytes", bytes(11, 0), HVCRETVAL_INVALID_FILE_HEADER, -1},
-        {"property past E", rich([](PackageSpec& s) { s.props.push_back(Prop{5, {}, 60000}); }),
+        {"property past E", rich([](PackageDescription& s) { s.props.push_back(Prop{5, {}, 60000}); }),
          HVCRETVAL_INVALID_PROP_STREAM, -1},
-        {"property crosses P", rich([](PackageSpec& s) { s.props.push_back(Prop{5, {}, 30}); }),
+        {"property crosses P", rich([](PackageDescription& s) { s.props.push_back(Prop{5, {}, 30}); }),
          HVCRETVAL_INVALID_PROP_STREAM, -1},
-        {"end record at P", rich([](PackageSpec& s) { s.end_record = true; }), 0, -1},
-        {"requires its own version", rich([](PackageSpec& s) { s.props[2] = text_prop(20, "2.1"); }),
+        {"end record at P", rich([](PackageDescription& s) { s.end_record = true; }), 0, -1},
+        {"requires its own version", rich([](PackageDescription& s) { s.props[2] = text_prop(20, "2.1"); }),
          HVCRETVAL_INVALID_PREREQUISITE, -1},
-        {"requires a longer version", rich([](PackageSpec& s) { s.props[2] = text_prop(20, "2.10"); }),
+        {"requires a longer version", rich([](PackageDescription& s) { s.props[2] = text_prop(20, "2.10"); }),
          HVCRETVAL_INVALID_PREREQUISITE, -1},
         {"bad manifest magic", rich_patched([](bytes& b) { b[record_offset(b, 0) - 20] = 'X'; }),
          HVCRETVAL_INVALID_MANIFEST, -1},
@@ -174,70 +174,70 @@ TEST(PackageVerify, FaultsWithTheirItemIndex) {
              size_t p = record_offset(b, 0) - 20;
              put32(b, p + 4, uint32_t(b.size() - 4 - p - 10));
          }), HVCRETVAL_INVALID_MANIFEST, 0},
-        {"patch on a firmware type", rich([](PackageSpec& s) { s.items[0].directive = 4; }),
+        {"patch on a firmware type", rich([](PackageDescription& s) { s.items[0].directive = 4; }),
          HVCRETVAL_INVALID_DIRECTIVE, 0},
-        {"replace with length 0", rich([](PackageSpec& s) { s.items[6].directive = 1; }),
+        {"replace with length 0", rich([](PackageDescription& s) { s.items[6].directive = 1; }),
          HVCRETVAL_ZERO_LENGTH_ITEM, 6},
-        {"patch item data not checked", rich([](PackageSpec& s) { s.items[5].checksum = 1; }), 0, -1},
-        {"data length above length", rich([](PackageSpec& s) { s.items[4].length = 39; }),
+        {"patch item data not checked", rich([](PackageDescription& s) { s.items[5].checksum = 1; }), 0, -1},
+        {"data length above length", rich([](PackageDescription& s) { s.items[4].length = 39; }),
          HVCRETVAL_INVALID_DATA_LENGTH, 4},
-        {"data beyond E", rich([](PackageSpec& s) { s.items[4].location = 100000; }), HVCRETVAL_INVALID_MANIFEST, 4},
-        {"location + length wraps", rich([](PackageSpec& s) {
+        {"data beyond E", rich([](PackageDescription& s) { s.items[4].location = 100000; }), HVCRETVAL_INVALID_MANIFEST, 4},
+        {"location + length wraps", rich([](PackageDescription& s) {
              s.items[4].location = 100;
              s.items[4].data_length = 0xFFFFFFF0u;
              s.items[4].length = 0xFFFFFFFFu;
          }), HVCRETVAL_INVALID_MANIFEST, 4},
-        {"item checksum", rich([](PackageSpec& s) { s.items[4].checksum = 1; }), HVCRETVAL_INVALID_CHECKSUM, 4},
-        {"BIN bad signature", rich([](PackageSpec& s) {
-             BinSpec b;
+        {"item checksum", rich([](PackageDescription& s) { s.items[4].checksum = 1; }), HVCRETVAL_INVALID_CHECKSUM, 4},
+        {"BIN bad signature", rich([](PackageDescription& s) {
+             BinImage b;
              b.signer = Signer::foreign;
              s.items[0].data = bin_image(b);
          }), HVCRETVAL_INVALID_RSA_SIGNATURE, 0},
-        {"BIN bad CRC", rich([](PackageSpec& s) { BinSpec b; b.bad_crc = true; s.items[0].data = bin_image(b); }),
+        {"BIN bad CRC", rich([](PackageDescription& s) { BinImage b; b.bad_crc = true; s.items[0].data = bin_image(b); }),
          HVCRETVAL_INVALID_CHECKSUM, 0},
-        {"BIN wrong device byte", rich([](PackageSpec& s) {
-             BinSpec b;
+        {"BIN wrong device byte", rich([](PackageDescription& s) {
+             BinImage b;
              b.device = 20;
              s.items[0].data = bin_image(b);
          }), HVCRETVAL_INVALID_FILE_HEADER, 0},
-        {"BIN claims another type", rich([](PackageSpec& s) {
-             BinSpec b;
+        {"BIN claims another type", rich([](PackageDescription& s) {
+             BinImage b;
              b.code_type = 21;
              s.items[0].data = bin_image(b);
          }), HVCRETVAL_INVALID_TYPE_PARAMETER, 0},
-        {"trailer item without attribute", rich([](PackageSpec& s) { s.items[1].attr = 0; }),
+        {"trailer item without attribute", rich([](PackageDescription& s) { s.items[1].attr = 0; }),
          HVCRETVAL_TRAILER_NOT_FOUND, 1},
-        {"trailer signed by another key", rich([](PackageSpec& s) {
-             TrailerSpec t;
+        {"trailer signed by another key", rich([](PackageDescription& s) {
+             TrailerImage t;
              t.signer = Signer::foreign;
              s.items[1].data = trailer_image(t);
          }), HVCRETVAL_INVALID_RSA_SIGNATURE, 1},
-        {"truncated trailer image", rich([](PackageSpec& s) {
+        {"truncated trailer image", rich([](PackageDescription& s) {
              bytes& d = s.items[1].data;
              d.resize(d.size() - 10);
          }), HVCRETVAL_INVALID_SIGNATURE, 1},
-        {"VPD checksum", rich([](PackageSpec& s) {
-             VpdSpec v;
+        {"VPD checksum", rich([](PackageDescription& s) {
+             VpdImage v;
              v.checksum_adjust = 1;
              s.items[3].data = vpd_item(v);
          }), HVCRETVAL_INVALID_CHECKSUM, 3},
-        {"VPD without END", rich([](PackageSpec& s) {
-             VpdSpec v;
+        {"VPD without END", rich([](PackageDescription& s) {
+             VpdImage v;
              v.with_end = false;
              s.items[3].data = vpd_item(v);
          }), HVCRETVAL_END_TAG_NOT_FOUND, 3},
-        {"duplicate item", rich([](PackageSpec& s) {
+        {"duplicate item", rich([](PackageDescription& s) {
              Item it = s.items[4];
              it.data = bytes(8, 0x22);
              s.items.push_back(it);
          }), HVCRETVAL_DUPLICATE_ITEM, 7},
         {"package checksum", [] {
-             bytes b = package(rich_package_spec());
+             bytes b = package(rich_package_description());
              b[b.size() - 1] ^= 1;
              return b;
          }(), HVCRETVAL_INVALID_CHECKSUM, -1},
         {"truncated package", [] {
-             bytes b = package(rich_package_spec());
+             bytes b = package(rich_package_description());
              b.resize(b.size() - 100);
              return b;
          }(), HVCRETVAL_INVALID_MANIFEST, 3},

@@ -9,7 +9,7 @@
 #include "image/status_codes.h"
 #include "image_test_util.h"
 
-using namespace pkgbuild;
+using namespace pkgkit;
 
 namespace {
 
@@ -33,13 +33,13 @@ struct Written {
     std::vector<manifest_item> records;
 };
 
-// Writes the items of a builder spec (and its property stream) with the library's writer.
-Written write(const PackageSpec& spec, bool check_images = true, std::vector<const uint8_t*>* data_override = nullptr,
+// Writes the items of a builder desc (and its property stream) with the library's writer.
+Written write(const PackageDescription& desc, bool check_images = true, std::vector<const uint8_t*>* data_override = nullptr,
               bool null_stream = false) {
-    bytes stream = property_stream(spec.props, spec.end_record);
+    bytes stream = property_stream(desc.props, desc.end_record);
     Written w;
     std::vector<const uint8_t*> data;
-    for (const auto& it : spec.items) {
+    for (const auto& it : desc.items) {
         w.records.push_back(record_of(it));
         data.push_back(it.data.empty() ? nullptr : it.data.data());
     }
@@ -60,20 +60,20 @@ Written write(const PackageSpec& spec, bool check_images = true, std::vector<con
 }  // namespace
 
 TEST(PackageWriter, SameBytesAsTheBuilder) {
-    Written g = write(golden_spec());
+    Written g = write(golden_description());
     ASSERT_EQ(g.code, 0);
     EXPECT_EQ(g.index, -1);
-    EXPECT_EQ(g.file, package(golden_spec()));
+    EXPECT_EQ(g.file, package(golden_description()));
     EXPECT_EQ(g.file.size(), 138u);
 
-    PackageSpec rich = rich_package_spec();
+    PackageDescription rich = rich_package_description();
     Written w = write(rich);
     ASSERT_EQ(w.code, 0);
     EXPECT_EQ(w.file, package(rich));
 }
 
 TEST(PackageWriter, ReadsBackItemForItem) {
-    PackageSpec rich = rich_package_spec();
+    PackageDescription rich = rich_package_description();
     Written w = write(rich);
     ASSERT_EQ(w.code, 0);
     const bytes& f = w.file;
@@ -109,7 +109,7 @@ TEST(PackageWriter, ReadsBackItemForItem) {
 
 TEST(PackageWriter, Layout) {
     // Three records, one of type 0: N = 2; data of lengths 5 and 8 take 8 bytes each.
-    PackageSpec s;
+    PackageDescription s;
     Item a;
     a.type = 46;
     a.data = bytes(5, 1);
@@ -138,7 +138,7 @@ TEST(PackageWriter, Layout) {
     EXPECT_EQ(w.file.size(), 12u + 20 + 3 * 88 + 16 + 4);
     EXPECT_EQ(qrelnvmVerifyPkg(w.file.data(), w.file.size(), nullptr), 0);
     // Without a stream buffer the stream bytes are skipped (and read back as zeros).
-    PackageSpec with_room = s;
+    PackageDescription with_room = s;
     with_room.props = {Prop{0, bytes(29, 0), {}}};  // a 32-byte stream
     Written skipped = write(with_room, true, nullptr, true);
     ASSERT_EQ(skipped.code, 0);
@@ -147,55 +147,55 @@ TEST(PackageWriter, Layout) {
 }
 
 TEST(PackageWriter, FaultsNameTheRecord) {
-    PackageSpec rich = rich_package_spec();
+    PackageDescription rich = rich_package_description();
     auto with = [&](auto change) {
-        PackageSpec s = rich;
+        PackageDescription s = rich;
         change(s);
         return s;
     };
     struct Case {
         const char* name;
-        PackageSpec spec;
+        PackageDescription desc;
         bool check;
         int32_t code;
         int32_t index;
     } cases[] = {
-        {"prerequisite not below the version", with([](PackageSpec& s) { s.props[2] = text_prop(20, "2.2"); }), true,
+        {"prerequisite not below the version", with([](PackageDescription& s) { s.props[2] = text_prop(20, "2.2"); }), true,
          HVCRETVAL_INVALID_PREREQUISITE, -1},
-        {"patch on a firmware type", with([](PackageSpec& s) { s.items[1].directive = 4; }), true,
+        {"patch on a firmware type", with([](PackageDescription& s) { s.items[1].directive = 4; }), true,
          HVCRETVAL_INVALID_DIRECTIVE, 1},
-        {"bad BIN image", with([](PackageSpec& s) { BinSpec b; b.bad_crc = true; s.items[0].data = bin_image(b); }),
+        {"bad BIN image", with([](PackageDescription& s) { BinImage b; b.bad_crc = true; s.items[0].data = bin_image(b); }),
          true, HVCRETVAL_INVALID_CHECKSUM, 0},
-        {"bad BIN image, not checked", with([](PackageSpec& s) {
-             BinSpec b;
+        {"bad BIN image, not checked", with([](PackageDescription& s) {
+             BinImage b;
              b.bad_crc = true;
              s.items[0].data = bin_image(b);
          }), false, 0, -1},
-        {"trailer type without trailer", with([](PackageSpec& s) { s.items[1].data = bytes(400, 1); }), true,
+        {"trailer type without trailer", with([](PackageDescription& s) { s.items[1].data = bytes(400, 1); }), true,
          HVCRETVAL_INVALID_TRAILER, 1},
-        {"trailer type without trailer, not checked", with([](PackageSpec& s) {
+        {"trailer type without trailer, not checked", with([](PackageDescription& s) {
              s.items[1].data = bytes(400, 1);
              s.items[1].attr = 0;
          }), false, 0, -1},
-        {"claimed trailer missing", with([](PackageSpec& s) { s.items[4].attr = NVM_ATTR_TRAILER; }), false,
+        {"claimed trailer missing", with([](PackageDescription& s) { s.items[4].attr = NVM_ATTR_TRAILER; }), false,
          HVCRETVAL_TRAILER_NOT_FOUND, 4},
-        {"trailer with a foreign signature", with([](PackageSpec& s) {
-             TrailerSpec t;
+        {"trailer with a foreign signature", with([](PackageDescription& s) {
+             TrailerImage t;
              t.signer = Signer::foreign;
              s.items[1].data = trailer_image(t);
          }), true, HVCRETVAL_INVALID_RSA_SIGNATURE, 1},
-        {"an unsigned trailer on a plain item", with([](PackageSpec& s) {
-             TrailerSpec t;
+        {"an unsigned trailer on a plain item", with([](PackageDescription& s) {
+             TrailerImage t;
              t.trailer_length = 32;
              t.image_type = 46;
              s.items[4].data = trailer_image(t);
          }), true, HVCRETVAL_INVALID_TRAILER, 4},
-        {"zero length", with([](PackageSpec& s) { s.items[6].directive = 0; }), true, HVCRETVAL_ZERO_LENGTH_ITEM, 6},
-        {"data length above length", with([](PackageSpec& s) { s.items[4].length = 10; }), true,
+        {"zero length", with([](PackageDescription& s) { s.items[6].directive = 0; }), true, HVCRETVAL_ZERO_LENGTH_ITEM, 6},
+        {"data length above length", with([](PackageDescription& s) { s.items[4].length = 10; }), true,
          HVCRETVAL_INVALID_DATA_LENGTH, 4},
     };
     for (const auto& c : cases) {
-        Written w = write(c.spec, c.check);
+        Written w = write(c.desc, c.check);
         EXPECT_EQ(w.code, c.code) << c.name;
         EXPECT_EQ(w.index, c.index) << c.name;
     }
@@ -211,7 +211,7 @@ TEST(PackageWriter, FaultsNameTheRecord) {
 }
 
 TEST(PackageWriter, WriteFailureIsReported) {
-    PackageSpec s = golden_spec();
+    PackageDescription s = golden_description();
     manifest_item r = record_of(s.items[0]);
     const uint8_t* data[1] = {s.items[0].data.data()};
     FILE* ro = fopen("/dev/full", "w");
@@ -268,7 +268,7 @@ TEST(PackageWriter, BackupShapedPackage) {
     ASSERT_EQ(qrelnvmSetProp(stream, sizeof stream, 2, ids, 6), 6);
     ASSERT_EQ(qrelnvmSetPropString(stream, sizeof stream, 5, "tester", 6), 6);
     ASSERT_EQ(qrelnvmSetPropString(stream, sizeof stream, 9, "224.1", 5), 5);
-    PackageSpec rich = rich_package_spec();
+    PackageDescription rich = rich_package_description();
     std::vector<manifest_item> records;
     std::vector<const uint8_t*> data;
     for (const auto& it : rich.items) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "frontend/progress.h"
+#include "common/progress.h"
 
 namespace {
 

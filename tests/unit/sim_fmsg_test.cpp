@@ -6,7 +6,7 @@
 
 #include "image/nvm_types.h"
 #include "tests/unit/sim_test_util.h"
-#include "tools/pkgbuild/images.h"
+#include "pkgkit/images.h"
 
 namespace {
 
@@ -108,11 +108,11 @@ TEST_F(SimFmsg, LivePatchOperationsFollowTheQueryBits) {
 
 TEST_F(SimFmsg, LivePatchUpdateChecksThePatchAndLogsIt) {
     start();
-    pkgbuild::TrailerSpec good_spec, foreign_spec;
-    good_spec.image_type = NVM_TYPE_SRTLIVEPATCH;
-    foreign_spec.image_type = NVM_TYPE_SRTLIVEPATCH;
-    foreign_spec.signer = pkgbuild::Signer::foreign;
-    const bytes good = pkgbuild::trailer_image(good_spec), foreign = pkgbuild::trailer_image(foreign_spec);
+    pkgkit::TrailerImage good_description, foreign_description;
+    good_description.image_type = NVM_TYPE_SRTLIVEPATCH;
+    foreign_description.image_type = NVM_TYPE_SRTLIVEPATCH;
+    foreign_description.signer = pkgkit::Signer::foreign;
+    const bytes good = pkgkit::trailer_image(good_description), foreign = pkgkit::trailer_image(foreign_description);
     auto update = [&](uint32_t opcode, uint32_t target, const bytes& data, uint32_t length) {
         return driver_call("a0.f0", "HLVN_LivePatch", "LivePatch",
                            {{"opcode", opcode}, {"fw_target", target}, {"load_type", 2}, {"flags", 0},

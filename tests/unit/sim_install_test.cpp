@@ -9,17 +9,17 @@
 #include "sim/install_engine.h"
 #include "sim/reset_machine.h"
 #include "tests/unit/sim_test_util.h"
-#include "tools/pkgbuild/images.h"
-#include "tools/pkgbuild/package.h"
+#include "pkgkit/images.h"
+#include "pkgkit/package.h"
 
 namespace {
 
-using pkgbuild::bytes;
+using pkgkit::bytes;
 
 bytes text(const std::string& s) { return bytes(s.begin(), s.end()); }
 
-pkgbuild::Item item(uint16_t type, uint8_t directive, bytes data, uint16_t ordinal = 0) {
-    pkgbuild::Item it;
+pkgkit::Item item(uint16_t type, uint8_t directive, bytes data, uint16_t ordinal = 0) {
+    pkgkit::Item it;
     it.type = type;
     it.ordinal = ordinal;
     it.directive = directive;
@@ -29,11 +29,11 @@ pkgbuild::Item item(uint16_t type, uint8_t directive, bytes data, uint16_t ordin
     return it;
 }
 
-bytes package(std::vector<pkgbuild::Item> items, const std::string& version = "225.0.1.0") {
-    pkgbuild::PackageSpec spec;
-    spec.props = {pkgbuild::text_prop(1, "Test Firmware Package"), pkgbuild::text_prop(9, version)};
-    spec.items = std::move(items);
-    return pkgbuild::package(spec);
+bytes package(std::vector<pkgkit::Item> items, const std::string& version = "225.0.1.0") {
+    pkgkit::PackageDescription desc;
+    desc.props = {pkgkit::text_prop(1, "Test Firmware Package"), pkgkit::text_prop(9, version)};
+    desc.items = std::move(items);
+    return pkgkit::package(desc);
 }
 
 const std::string OLD_LOG = "2026-12-01 09:30:00\tPackage\t224.1.30.0\t12\tSuccess\t0\n";
@@ -98,8 +98,8 @@ protected:
             EXPECT_EQ(e.checksum, sim::nvm_crc32(data.data(), data.size())) << "item type " << e.type;
         }
     }
-    const bytes old_srt = pkgbuild::marker_image(NVM_TYPE_SRTIMAGE, 0xE0011E00, 128);
-    const bytes new_srt = pkgbuild::marker_image(NVM_TYPE_SRTIMAGE, 0xE1000100, 128);
+    const bytes old_srt = pkgkit::marker_image(NVM_TYPE_SRTIMAGE, 0xE0011E00, 128);
+    const bytes new_srt = pkgkit::marker_image(NVM_TYPE_SRTIMAGE, 0xE1000100, 128);
 };
 
 TEST_F(SimInstall, EachDirectiveAppliesAndTheVersionWaitsForTheReset) {
@@ -149,8 +149,8 @@ TEST_F(SimInstall, EachDirectiveAppliesAndTheVersionWaitsForTheReset) {
 TEST_F(SimInstall, FailuresAnswerTheirResultAndProblemItem) {
     const bytes good = package({item(NVM_TYPE_SYSTEMCFG, 0, bytes(24, 0x44)), item(NVM_TYPE_MGMTCFG, 0, bytes(8, 1))});
     bytes bad_item = good;
-    bad_item[pkgbuild::record_offset(bad_item, 1) + pkgbuild::ENTRY_AT + 20] ^= 1;  // item 1's CRC
-    pkgbuild::fix_pkg_crc(bad_item);
+    bad_item[pkgkit::record_offset(bad_item, 1) + pkgkit::ENTRY_AT + 20] ^= 1;  // item 1's CRC
+    pkgkit::fix_pkg_crc(bad_item);
     bytes bad_crc = good;
     bad_crc[bad_crc.size() - 1] ^= 1;
     const bytes too_big = package({item(NVM_TYPE_SYSTEMCFG, 0, bytes(24, 0x44)), item(NVM_TYPE_MGMTCFG, 0, bytes(0x30000, 1))});
@@ -245,12 +245,12 @@ TEST_F(SimInstall, RebootAndColdBootActivateWhatTheyCover) {
         SCOPED_TRACE(c.type);
         builder.machine().adapters[0].nvm_seed.clear();
         builder.machine().adapters[0].firmware.install_reset_type = c.forced;
-        pkgbuild::TrailerSpec microcode;
+        pkgkit::TrailerImage microcode;
         microcode.image_type = NVM_TYPE_PCIEUCODE;
         const bytes data = c.type == NVM_TYPE_SRTIMAGE ? new_srt
-                           : c.type == NVM_TYPE_PCIEUCODE ? pkgbuild::trailer_image(microcode)
+                           : c.type == NVM_TYPE_PCIEUCODE ? pkgkit::trailer_image(microcode)
                                                           : bytes(16, 1);
-        pkgbuild::Item it = item(c.type, 0, data);
+        pkgkit::Item it = item(c.type, 0, data);
         if (c.type == NVM_TYPE_PCIEUCODE) it.attr = NVM_ATTR_TRAILER;
         stage(package({it}));
         start();

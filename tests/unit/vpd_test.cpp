@@ -4,9 +4,9 @@
 #include "image/status_codes.h"
 #include "image/vpd.h"
 #include "image_test_util.h"
-#include "tools/pkgbuild/images.h"
+#include "pkgkit/images.h"
 
-using namespace pkgbuild;
+using namespace pkgkit;
 
 namespace {
 
@@ -14,7 +14,7 @@ namespace {
 const bytes kGolden = {0x82, 0x08, 0x00, 'T', 'e', 's', 't', ' ', 'N', 'I', 'C', 0x90, 0x11, 0x00, 'P', 'N', 0x03,
                        'A',  'B',  'C',  'S', 'N', 0x04, '1', '2', '3', '4', 'R', 'V', 0x01, 0xBC, 0x78};
 
-bytes image_of(const VpdSpec& s) {
+bytes image_of(const VpdImage& s) {
     bytes item = vpd_item(s);
     return bytes(item.begin() + 4, item.end());
 }
@@ -29,17 +29,17 @@ int32_t validate(const bytes& b) {
 }  // namespace
 
 TEST(Vpd, GoldenImageMatchesBuilderAndIsValid) {
-    VpdSpec s;
+    VpdImage s;
     s.read_only = {{"PN", text_bytes("ABC")}, {"SN", text_bytes("1234")}};
     EXPECT_EQ(image_of(s), kGolden);
     EXPECT_EQ(validate(kGolden), HVCRETVAL_SUCCESS);
 }
 
 TEST(Vpd, ValidationFaults) {
-    VpdSpec base;
+    VpdImage base;
     base.read_only = {{"PN", text_bytes("ABC")}};
     auto with = [&](auto change) {
-        VpdSpec s = base;
+        VpdImage s = base;
         change(s);
         return image_of(s);
     };
@@ -55,18 +55,18 @@ TEST(Vpd, ValidationFaults) {
         {"only END", {0x78}, HVCRETVAL_SUCCESS},
         {"END then a byte", {0x78, 0x00}, HVCRETVAL_INVALID_END_TAG},
         {"empty", {}, HVCRETVAL_END_TAG_NOT_FOUND},
-        {"no END", with([](VpdSpec& s) { s.with_end = false; }), HVCRETVAL_END_TAG_NOT_FOUND},
+        {"no END", with([](VpdImage& s) { s.with_end = false; }), HVCRETVAL_END_TAG_NOT_FOUND},
         {"ID control char, no END", {0x82, 0x02, 0x00, 'A', 0x07}, HVCRETVAL_INVALID_STRING},
         {"empty ID", {0x82, 0x00, 0x00, 0x78}, HVCRETVAL_SUCCESS},
         {"no RV", no_rv, HVCRETVAL_CHECKSUM_NOT_FOUND},
         {"RV length 0", rv_empty, HVCRETVAL_INVALID_LENGTH},
-        {"bad sum", with([](VpdSpec& s) { s.checksum_adjust = 3; }), HVCRETVAL_INVALID_CHECKSUM},
+        {"bad sum", with([](VpdImage& s) { s.checksum_adjust = 3; }), HVCRETVAL_INVALID_CHECKSUM},
         {"reserved byte", reserved, HVCRETVAL_UNEXPECTED_DATA},
-        {"duplicate PN", with([](VpdSpec& s) { s.read_only.push_back({"PN", text_bytes("X")}); }),
+        {"duplicate PN", with([](VpdImage& s) { s.read_only.push_back({"PN", text_bytes("X")}); }),
          HVCRETVAL_DUPLICATE_ITEM},
-        {"SN length 0", with([](VpdSpec& s) { s.read_only.push_back({"SN", {}}); }), HVCRETVAL_ZERO_LENGTH_ITEM},
-        {"VPD-W duplicate", with([](VpdSpec& s) { s.writable = {{"V1", {1}}, {"V1", {2}}}; }), HVCRETVAL_DUPLICATE_ITEM},
-        {"VPD-W with RW room", with([](VpdSpec& s) { s.writable = {{"V1", {1}}}; s.rw_room = 5; }), HVCRETVAL_SUCCESS},
+        {"SN length 0", with([](VpdImage& s) { s.read_only.push_back({"SN", {}}); }), HVCRETVAL_ZERO_LENGTH_ITEM},
+        {"VPD-W duplicate", with([](VpdImage& s) { s.writable = {{"V1", {1}}, {"V1", {2}}}; }), HVCRETVAL_DUPLICATE_ITEM},
+        {"VPD-W with RW room", with([](VpdImage& s) { s.writable = {{"V1", {1}}}; s.rw_room = 5; }), HVCRETVAL_SUCCESS},
         {"unknown small tag skipped", {0x0A, 0x01, 0x02, 0x78}, HVCRETVAL_SUCCESS},
         // Truncated input: a resource head or data past the end never reads beyond the image.
         {"large head cut", {0x82, 0x05}, HVCRETVAL_END_TAG_NOT_FOUND},

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "frontend/win_numbers.h"
+#include "common/win_numbers.h"
 
 TEST(WinNumbers, UnsignedForms) {
     struct Case {

@@ -1,13 +1,13 @@
-#include "tools/pkgbuild/spec.h"
+#include "pkgkit/description.h"
 
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
-#include "tools/pkgbuild/images.h"
-#include "tools/pkgbuild/package.h"
+#include "pkgkit/images.h"
+#include "pkgkit/package.h"
 
-namespace pkgbuild {
+namespace pkgkit {
 namespace {
 
 using nlohmann::json;
@@ -51,7 +51,7 @@ std::vector<VpdField> vpd_fields(const json& j) {
 bytes data_of(const json& j);
 
 bytes bin_of(const json& j) {
-    BinSpec s;
+    BinImage s;
     s.flags = j.value("flags", s.flags);
     s.code_type = j.value("code_type", s.code_type);
     s.device = j.value("device", s.device);
@@ -67,7 +67,7 @@ bytes bin_of(const json& j) {
 }
 
 bytes trailer_of(const json& j) {
-    TrailerSpec s;
+    TrailerImage s;
     if (j.contains("payload")) s.payload = data_of(j["payload"]);
     s.kind = j.value("kind", s.kind);
     if (j.contains("version")) s.version = hex_bytes(j["version"]);
@@ -79,7 +79,7 @@ bytes trailer_of(const json& j) {
 }
 
 bytes vpd_of(const json& j) {
-    VpdSpec s;
+    VpdImage s;
     s.version = j.value("version", s.version);
     s.id = j.value("id", s.id);
     if (j.contains("read_only")) s.read_only = vpd_fields(j["read_only"]);
@@ -129,7 +129,7 @@ bytes data_of(const json& j) {
     if (j.contains("vpd")) return vpd_of(j["vpd"]);
     if (j.contains("rom")) return rom_of(j["rom"]);
     if (j.contains("log")) return log_of(j["log"]);
-    if (j.contains("package")) return build_from_spec(j);
+    if (j.contains("package")) return build_from_description(j);
     throw std::runtime_error("unknown data description: " + j.dump());
 }
 
@@ -164,7 +164,7 @@ Item item_of(const json& j) {
 }
 
 bytes package_of(const json& j) {
-    PackageSpec s;
+    PackageDescription s;
     if (j.contains("properties"))
         for (const auto& p : j["properties"]) s.props.push_back(prop_of(p));
     s.end_record = j.value("end_record", false);
@@ -204,25 +204,25 @@ void apply_breaks(const json& list, bytes& b) {
 
 }  // namespace
 
-bytes build_from_spec(const json& spec) {
+bytes build_from_description(const json& desc) {
     bytes b;
-    if (spec.contains("package")) {
-        b = package_of(spec["package"]);
-        if (spec.contains("envelope")) {
-            const json& e = spec["envelope"];
-            EnvelopeSpec es;
+    if (desc.contains("package")) {
+        b = package_of(desc["package"]);
+        if (desc.contains("envelope")) {
+            const json& e = desc["envelope"];
+            EnvelopeImage es;
             es.length = e.value("length", es.length);
             es.version = e.value("version", es.version);
             es.bad_crc = e.value("bad_crc", false);
             b = envelope(b, es);
         }
-    } else if (spec.contains("image")) {
-        b = data_of(spec["image"]);
+    } else if (desc.contains("image")) {
+        b = data_of(desc["image"]);
     } else {
         throw std::runtime_error("a description names a \"package\" or an \"image\"");
     }
-    if (spec.contains("break")) apply_breaks(spec["break"], b);
+    if (desc.contains("break")) apply_breaks(desc["break"], b);
     return b;
 }
 
-}  // namespace pkgbuild
+}  // namespace pkgkit

@@ -1,6 +1,6 @@
-#include "tools/pkgbuild/images.h"
+#include "pkgkit/images.h"
 
-namespace pkgbuild {
+namespace pkgkit {
 
 bytes make_signature(Signer signer, const uint8_t* data, size_t n) {
     bytes sig;
@@ -18,42 +18,42 @@ bytes make_signature(Signer signer, const uint8_t* data, size_t n) {
     return out;
 }
 
-bytes bin_image(const BinSpec& spec) {
-    bytes b = {'H', 'V', 'C', 0x1A, spec.flags, spec.code_type, spec.device, spec.media};
-    if (spec.flags & 0x10) {
+bytes bin_image(const BinImage& desc) {
+    bytes b = {'H', 'V', 'C', 0x1A, desc.flags, desc.code_type, desc.device, desc.media};
+    if (desc.flags & 0x10) {
         append_text(b, "", 16);
-        put32(b, 20, spec.block_offset);
+        put32(b, 20, desc.block_offset);
         for (int i = 3; i >= 0; --i) b.push_back(0);
-        b.resize(spec.block_offset, 0);
+        b.resize(desc.block_offset, 0);
         bytes block(14, 0);
-        for (int i = 0; i < 4; ++i) put16(block, 6 + size_t(2 * i), spec.numbers[i]);
+        for (int i = 0; i < 4; ++i) put16(block, 6 + size_t(2 * i), desc.numbers[i]);
         append(b, block);
-        append_text(b, spec.version_text, 32);
+        append_text(b, desc.version_text, 32);
     } else {
-        append_text(b, spec.version_text, 16);
-        for (int i = 3; i >= 0; --i) b.push_back(spec.numbers[i]);
+        append_text(b, desc.version_text, 16);
+        for (int i = 3; i >= 0; --i) b.push_back(desc.numbers[i]);
     }
-    for (size_t i = 0; i < spec.payload_size; ++i) b.push_back(uint8_t(i * 7));
-    append(b, make_signature(spec.signer, b.data(), b.size()));
-    append32(b, crc32(b) ^ (spec.bad_crc ? 1u : 0u));
+    for (size_t i = 0; i < desc.payload_size; ++i) b.push_back(uint8_t(i * 7));
+    append(b, make_signature(desc.signer, b.data(), b.size()));
+    append32(b, crc32(b) ^ (desc.bad_crc ? 1u : 0u));
     return b;
 }
 
-bytes trailer_image(const TrailerSpec& spec) {
-    bytes b = spec.payload;
-    if (spec.trailer_length >= 288) append(b, make_signature(spec.signer, b.data(), b.size()));
+bytes trailer_image(const TrailerImage& desc) {
+    bytes b = desc.payload;
+    if (desc.trailer_length >= 288) append(b, make_signature(desc.signer, b.data(), b.size()));
     bytes tail(32, 0);
-    tail[2] = spec.kind;
-    tail[3] = uint8_t(spec.version.size());
-    for (size_t i = 0; i < spec.version.size() && i < 16; ++i) tail[4 + i] = spec.version[i];
-    put16(tail, 20, spec.image_type);
-    put16(tail, 22, spec.trailer_length);
+    tail[2] = desc.kind;
+    tail[3] = uint8_t(desc.version.size());
+    for (size_t i = 0; i < desc.version.size() && i < 16; ++i) tail[4 + i] = desc.version[i];
+    put16(tail, 20, desc.image_type);
+    put16(tail, 22, desc.trailer_length);
     tail[24] = 'T';
     tail[25] = 'r';
     tail[26] = 'l';
     tail[27] = 'r';
     append(b, bytes(tail.begin(), tail.begin() + 28));
-    append32(b, crc32(b) ^ (spec.bad_crc ? 1u : 0u));
+    append32(b, crc32(b) ^ (desc.bad_crc ? 1u : 0u));
     return b;
 }
 
@@ -86,12 +86,12 @@ bytes vpd_fields(const std::vector<VpdField>& fields) {
 
 }  // namespace
 
-bytes vpd_item(const VpdSpec& spec) {
+bytes vpd_item(const VpdImage& desc) {
     bytes img;
     img.push_back(0x82);
-    append16(img, uint16_t(spec.id.size()));
-    img.insert(img.end(), spec.id.begin(), spec.id.end());
-    bytes ro = vpd_fields(spec.read_only);
+    append16(img, uint16_t(desc.id.size()));
+    img.insert(img.end(), desc.id.begin(), desc.id.end());
+    bytes ro = vpd_fields(desc.read_only);
     img.push_back(0x90);
     append16(img, uint16_t(ro.size() + 4));
     append(img, ro);
@@ -100,22 +100,22 @@ bytes vpd_item(const VpdSpec& spec) {
     img.push_back(1);
     uint8_t sum = 0;
     for (uint8_t x : img) sum = uint8_t(sum + x);
-    img.push_back(uint8_t(-sum + spec.checksum_adjust));
-    if (!spec.writable.empty() || spec.rw_room > 0) {
-        bytes rw = vpd_fields(spec.writable);
-        if (spec.rw_room > 0) {
+    img.push_back(uint8_t(-sum + desc.checksum_adjust));
+    if (!desc.writable.empty() || desc.rw_room > 0) {
+        bytes rw = vpd_fields(desc.writable);
+        if (desc.rw_room > 0) {
             rw.push_back('R');
             rw.push_back('W');
-            rw.push_back(uint8_t(spec.rw_room));
-            rw.resize(rw.size() + spec.rw_room, 0);
+            rw.push_back(uint8_t(desc.rw_room));
+            rw.resize(rw.size() + desc.rw_room, 0);
         }
         img.push_back(0x91);
         append16(img, uint16_t(rw.size()));
         append(img, rw);
     }
-    if (spec.with_end) img.push_back(0x78);
+    if (desc.with_end) img.push_back(0x78);
     bytes item;
-    append32(item, spec.version);
+    append32(item, desc.version);
     append(item, img);
     return item;
 }
@@ -156,4 +156,4 @@ bytes install_log(const std::vector<std::vector<std::string>>& lines) {
     return bytes(text.begin(), text.end());
 }
 
-}  // namespace pkgbuild
+}  // namespace pkgkit

@@ -1,4 +1,4 @@
-#include "frontend/win_numbers.h"
+#include "common/win_numbers.h"
 
 #include <cctype>
 

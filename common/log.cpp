@@ -1,11 +1,11 @@
-#include "frontend/log.h"
+#include "common/log.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
-#include "frontend/win_numbers.h"
+#include "common/win_numbers.h"
 
 const char* const QRELNVM_CONF_FILE = "qrelnvm.conf";
 const char* const QRELNVM_LOG_FILE = "qrelnvm.log";

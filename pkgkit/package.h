@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/pkgbuild/crypto.h"
+#include "pkgkit/crypto.h"
 
-namespace pkgbuild {
+namespace pkgkit {
 
 struct Prop {
     uint8_t type;
@@ -32,7 +32,7 @@ struct Item {
     std::optional<uint32_t> checksum;     // default: CRC-32 of the data
 };
 
-struct PackageSpec {
+struct PackageDescription {
     std::vector<Prop> props;
     bool end_record = false;  // append a type-0 record to the stream
     std::vector<Item> items;
@@ -46,20 +46,20 @@ struct PackageSpec {
 };
 
 bytes property_stream(const std::vector<Prop>& props, bool end_record);
-bytes package(const PackageSpec& spec);
+bytes package(const PackageDescription& desc);
 
 // Recomputes the package checksum in the last 4 bytes (T >= 4 assumed).
 void fix_pkg_crc(bytes& pkg);
 
-struct EnvelopeSpec {
+struct EnvelopeImage {
     uint16_t length = 23;  // L
     uint8_t version = 1;
     bool bad_crc = false;
 };
-bytes envelope(const bytes& pkg, const EnvelopeSpec& spec);
+bytes envelope(const bytes& pkg, const EnvelopeImage& desc);
 
 // Offsets of the record for item i and of its entry fields in a package built with A = 64, B = 24.
 size_t record_offset(const bytes& pkg, size_t index);
 constexpr size_t ENTRY_AT = 64;
 
-}  // namespace pkgbuild
+}  // namespace pkgkit

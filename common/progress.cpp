@@ -1,4 +1,4 @@
-#include "frontend/progress.h"
+#include "common/progress.h"
 
 #include <atomic>
 #include <chrono>
@@ -7,7 +7,7 @@
 #include <system_error>
 #include <thread>
 
-#include "frontend/log.h"
+#include "common/log.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "tools/pkgbuild/package.h"
+#include "pkgkit/package.h"
 
-namespace pkgbuild {
+namespace pkgkit {
 
 Prop text_prop(uint8_t type, const std::string& text) { return {type, bytes(text.begin(), text.end()), {}}; }
 
@@ -24,25 +24,25 @@ bytes property_stream(const std::vector<Prop>& props, bool end_record) {
     return s;
 }
 
-bytes package(const PackageSpec& spec) {
-    bytes stream = property_stream(spec.props, spec.end_record);
+bytes package(const PackageDescription& desc) {
+    bytes stream = property_stream(desc.props, desc.end_record);
     const uint32_t p = uint32_t(12 + stream.size());
-    const size_t n = spec.items.size();
-    const size_t stride = size_t(spec.part_one) + spec.part_two;
+    const size_t n = desc.items.size();
+    const size_t stride = size_t(desc.part_one) + desc.part_two;
     bytes b = {'P', 'K', 'G', '0'};
-    append32(b, spec.header_trailer ? *spec.header_trailer : spec.trailer_length);
-    append32(b, spec.prop_end ? *spec.prop_end : p);
+    append32(b, desc.header_trailer ? *desc.header_trailer : desc.trailer_length);
+    append32(b, desc.prop_end ? *desc.prop_end : p);
     append(b, stream);
     b.insert(b.end(), {'M', 'a', 'n', '0'});
-    append32(b, spec.first_offset);
-    append32(b, spec.count ? *spec.count : uint32_t(n));
-    append32(b, spec.part_one);
-    append32(b, spec.part_two);
-    b.resize(p + size_t(spec.first_offset), 0);
+    append32(b, desc.first_offset);
+    append32(b, desc.count ? *desc.count : uint32_t(n));
+    append32(b, desc.part_one);
+    append32(b, desc.part_two);
+    b.resize(p + size_t(desc.first_offset), 0);
     const size_t records_at = b.size();
     b.resize(records_at + n * stride, 0);
     for (size_t i = 0; i < n; ++i) {
-        const Item& it = spec.items[i];
+        const Item& it = desc.items[i];
         uint32_t location = 0;
         if (!it.data.empty()) {
             location = uint32_t(b.size());
@@ -64,14 +64,14 @@ bytes package(const PackageSpec& spec) {
         append32(rec, it.checksum ? *it.checksum : (size ? crc32(it.data) : 0));
         // Records shorter or longer than 64 + 24 bytes take what fits of each part.
         size_t at = records_at + i * stride;
-        for (size_t k = 0; k < spec.part_one && k < 64; ++k) b[at + k] = rec[k];
-        for (size_t k = 0; k < spec.part_two && k < 24; ++k) b[at + spec.part_one + k] = rec[64 + k];
+        for (size_t k = 0; k < desc.part_one && k < 64; ++k) b[at + k] = rec[k];
+        for (size_t k = 0; k < desc.part_two && k < 24; ++k) b[at + desc.part_one + k] = rec[64 + k];
     }
-    if (spec.trailer_length >= 4) {
-        b.resize(b.size() + spec.trailer_length - 4, 0);
+    if (desc.trailer_length >= 4) {
+        b.resize(b.size() + desc.trailer_length - 4, 0);
         append32(b, crc32(b));
     } else {
-        b.resize(b.size() + spec.trailer_length, 0);
+        b.resize(b.size() + desc.trailer_length, 0);
     }
     return b;
 }
@@ -81,13 +81,13 @@ void fix_pkg_crc(bytes& pkg) {
     put32(pkg, pkg.size() - 4, crc32(pkg.data(), pkg.size() - t));
 }
 
-bytes envelope(const bytes& pkg, const EnvelopeSpec& spec) {
+bytes envelope(const bytes& pkg, const EnvelopeImage& desc) {
     bytes b = {0xF0, 0x18, 0x87, 0x8C, 0xCB, 0x7D, 0x49, 0x43, 0x98, 0x00, 0xA0, 0x2F, 0x05, 0x9A, 0xCA, 0x02};
-    b.push_back(spec.version);
-    append16(b, spec.length);
-    size_t l = spec.length >= 23 ? spec.length : 23;
+    b.push_back(desc.version);
+    append16(b, desc.length);
+    size_t l = desc.length >= 23 ? desc.length : 23;
     b.resize(l - 4, 0xEE);
-    append32(b, crc32(b) ^ (spec.bad_crc ? 0x100u : 0u));
+    append32(b, crc32(b) ^ (desc.bad_crc ? 0x100u : 0u));
     append(b, pkg);
     return b;
 }
@@ -97,4 +97,4 @@ size_t record_offset(const bytes& pkg, size_t index) {
     return p + 20 + index * 88;
 }
 
-}  // namespace pkgbuild
+}  // namespace pkgkit

@@ -3,11 +3,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tools/pkgbuild/crypto.h"
+#include "pkgkit/crypto.h"
 
-namespace pkgbuild {
+namespace pkgkit {
 
 // Builds the bytes a description names; throws std::runtime_error on a description it cannot read.
-bytes build_from_spec(const nlohmann::json& spec);
+bytes build_from_description(const nlohmann::json& desc);
 
-}  // namespace pkgbuild
+}  // namespace pkgkit

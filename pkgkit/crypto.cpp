@@ -1,4 +1,4 @@
-#include "tools/pkgbuild/crypto.h"
+#include "pkgkit/crypto.h"
 
 #include <tomcrypt.h>
 
@@ -7,7 +7,7 @@
 #include <mutex>
 #include <stdexcept>
 
-namespace pkgbuild {
+namespace pkgkit {
 namespace {
 
 int hash_index() {
@@ -147,4 +147,4 @@ void append_text(bytes& b, const std::string& text, size_t width) {
     for (size_t i = 0; i < width; ++i) b.push_back(i < text.size() ? uint8_t(text[i]) : 0);
 }
 
-}  // namespace pkgbuild
+}  // namespace pkgkit

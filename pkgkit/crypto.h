@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace pkgbuild {
+namespace pkgkit {
 
 using bytes = std::vector<uint8_t>;
 
@@ -52,4 +52,4 @@ void append32(bytes& b, uint32_t v);
 void append(bytes& b, const bytes& more);
 void append_text(bytes& b, const std::string& text, size_t width);  // cut or zero padded to width
 
-}  // namespace pkgbuild
+}  // namespace pkgkit

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "tools/pkgbuild/crypto.h"
+#include "pkgkit/crypto.h"
 
-namespace pkgbuild {
+namespace pkgkit {
 
 enum class Signer { good, foreign, short_key, sha1_digest_info, none };
 
 // A signature for `data` (256 bytes; a shorter key's signature is left-padded with zeros).
 bytes make_signature(Signer signer, const uint8_t* data, size_t n);
 
-struct BinSpec {
+struct BinImage {
     uint8_t flags = 0;  // 0x10: version block
     uint8_t code_type = 5;
     uint8_t device = 19;
@@ -26,9 +26,9 @@ struct BinSpec {
     Signer signer = Signer::good;
     bool bad_crc = false;
 };
-bytes bin_image(const BinSpec& spec);
+bytes bin_image(const BinImage& desc);
 
-struct TrailerSpec {
+struct TrailerImage {
     bytes payload = bytes(100, 0x5A);
     uint8_t kind = 1;
     bytes version = {1, 0, 2, 0, 3, 0, 4, 0};
@@ -37,7 +37,7 @@ struct TrailerSpec {
     Signer signer = Signer::good;
     bool bad_crc = false;
 };
-bytes trailer_image(const TrailerSpec& spec);
+bytes trailer_image(const TrailerImage& desc);
 
 // Types 61, 62, 63: the 64-byte marker header (at 256 for 61), version at 56 (big-endian numbers a.b.c.d).
 bytes marker_image(uint16_t type, uint32_t version, size_t size);
@@ -46,7 +46,7 @@ struct VpdField {
     std::string keyword;
     bytes data;
 };
-struct VpdSpec {
+struct VpdImage {
     uint32_t version = 0x00010002;
     std::string id = "Test NIC";
     std::vector<VpdField> read_only;  // "RV" is appended with the right checksum
@@ -55,7 +55,7 @@ struct VpdSpec {
     bool with_end = true;
     int checksum_adjust = 0;  // added to the RV byte (non-zero breaks it)
 };
-bytes vpd_item(const VpdSpec& spec);
+bytes vpd_item(const VpdImage& desc);
 
 struct RomImage {
     uint8_t code_type = 0;  // 0 PXE, 1 FCODE, 3 EFI
@@ -69,4 +69,4 @@ bytes option_rom(const std::vector<RomImage>& images);
 // Text lines joined with newlines, columns with tabs.
 bytes install_log(const std::vector<std::vector<std::string>>& lines);
 
-}  // namespace pkgbuild
+}  // namespace pkgkit
