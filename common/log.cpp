@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/settings.h"
 #include "common/win_numbers.h"
 
 const char* const QRELNVM_CONF_FILE = "qrelnvm.conf";
@@ -44,6 +45,7 @@ uint32_t mask_from_key_line(char* line) {
 
 void qrelnvm_log_init() {
     g_log_mask = 0;
+    qrelnvm_reset_settings();
     FILE* conf = std::fopen(QRELNVM_CONF_FILE, "r");
     if (conf == nullptr) {
         FILE* created = std::fopen(QRELNVM_CONF_FILE, "w");
@@ -52,11 +54,14 @@ void qrelnvm_log_init() {
         std::fclose(created);
         return;
     }
+    // The first line that holds the level key gives the mask; the online settings may stand on any line.
     char line[256];
+    bool mask_read = false;
     while (std::fgets(line, sizeof line, conf) != nullptr) {
-        if (std::strstr(line, kLevelKey) != nullptr) {
+        if (qrelnvm_take_setting_line(line)) continue;
+        if (!mask_read && std::strstr(line, kLevelKey) != nullptr) {
             g_log_mask = mask_from_key_line(line);
-            break;
+            mask_read = true;
         }
     }
     std::fclose(conf);

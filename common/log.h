@@ -21,6 +21,8 @@ extern const char* const QRELNVM_LOG_FILE;   // "qrelnvm.log"
 // The text written to a missing configuration file.
 extern const char* const QRELNVM_DEFAULT_CONF_TEXT;
 
+// Reads the configuration file (the level mask, and the online settings of common/settings.h), writing the default
+// text when it is missing, and opens the log file when the mask is not 0.
 void qrelnvm_log_init();
 void qrelnvm_log(int destination, int level, const char* format, ...)
 #if defined(__GNUC__)

@@ -12,10 +12,10 @@
 #include "common/log.h"
 #include "image/file_list.h"
 #include "image/installed_version.h"
-#include "image/status_codes.h"
 #include "update/confirmation.h"
 #include "update/firmware_update.h"
 #include "update/install_entry.h"
+#include "update/online_lookup.h"
 #include "update/package_choice.h"
 #include "update/update_common.h"
 
@@ -158,6 +158,8 @@ int32_t qrelnvm_install_front_end(const char* selector, const package_file_list&
     }
 
     std::vector<install_run_entry> entries;
+    package_file_list online_files = files;
+    bool downloaded = false;
     for (int a = 0; a < adapters; ++a) {
         device_record record = selected;
         if (selector == nullptr && !first_record_of(adapter_table.rows[a].key, record)) continue;
@@ -166,12 +168,27 @@ int32_t qrelnvm_install_front_end(const char* selector, const package_file_list&
         qrel_nvm_get_device_kind(device, generation);
         const char* family = family_text(generation);
 
-        if (block.online) {
-            std::fputs("Online package lookup is not available in this build.\n", stderr);
-            return HVCRETVAL_UNSUPPORTED_OPERATION;
-        }
         package_file_list list;
-        if (!package_files(block, files, list)) {
+        if (block.online) {
+            const int32_t lookup = qrelnvm_fetch_fw_version(record);
+            const int32_t status = lookup != 0 ? lookup : qrelnvm_fetch_fw_url(record, online_files);
+            if (status != 0) {
+                // Another adapter may still be updated: only the only adapter, or the last one when nothing was
+                // downloaded, ends the run with the failure.
+                if (adapters > 1 && (a + 1 < adapters || downloaded)) continue;
+                qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_INFO,
+                            "\n%s Controller #%d at PCI Domain:%04x Bus:%02x Dev:%02x\n\n", family, a + 1,
+                            record.domain, record.bus, record.device);
+                qrelnvm_log(LOG_DEST_BOTH, LOG_LEVEL_INFO, "%s",
+                            lookup != 0 ? "This adapter is not supported for online firmware update.\n\n"
+                                        : "\nInvalid package file. Package installation failed.\n\n");
+                return status;
+            }
+            downloaded = true;
+        }
+        if (downloaded) {
+            list.assign(online_files.begin(), online_files.begin() + 1);
+        } else if (!package_files(block, files, list)) {
             std::fputs("No package files found in the given path. Package installation failed\n", stdout);
             return 1;
         }

@@ -2,8 +2,10 @@
 
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "common/log.h"
+#include "common/settings.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -74,4 +76,62 @@ TEST(Log, ConsoleStreamsFollowTheLevel) {
     qrelnvm_log(2, 4, "file only\n");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "to out 1\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "to err\ndebug err\n");
+}
+
+TEST(Log, FirstRunWritesTheDefaultTextWordForWord) {
+    TempDir dir;
+    ScopedChdir cd(dir.path());
+    qrelnvm_log_init();
+    qrelnvm_log_close();
+    const std::string text = dir.read("qrelnvm.conf");
+    EXPECT_EQ(text,
+              "#qrelnvm configuration file v1.0\n\n#Supported values for qrelnvm log level\n#0 - Disabled\n#1 - Error\n"
+              "#2 - Debug\n#3 - Error | Debug\n#4 - Information\n#5 - Error | Information\n#6 - Debug | Information\n"
+              "#7 - Error | Debug | Information\nQREL_NVM_LOG_LEVEL=7\n");
+    EXPECT_EQ(text.size(), 250u);
+}
+
+TEST(Log, OnlineSettingsBesideTheLevel) {
+    struct Case {
+        std::string conf;
+        std::string host, ca_file;
+        uint32_t timeout;
+        uint32_t mask;
+    };
+    const std::string kDefaultHost = QRELNVM_DEFAULT_ONLINE_HOST;
+    const std::vector<Case> cases = {
+        {"QREL_NVM_LOG_LEVEL=7\n", kDefaultHost, "", QRELNVM_DEFAULT_ONLINE_TIMEOUT, 7},
+        // Settings before and after the level line, unknown lines and a CRLF line end.
+        {"QREL_NVM_ONLINE_HOST=127.0.0.1:8443\r\nQREL_NVM_LOG_LEVEL=4\nOTHER=1\n"
+         "QREL_NVM_ONLINE_CA_FILE= /etc/ca bundle.pem \nQREL_NVM_ONLINE_TIMEOUT=5\n",
+         "127.0.0.1:8443", "/etc/ca bundle.pem", 5, 4},
+        // A setting's key counts only at the start of a line; a later line sets it again.
+        {"#QREL_NVM_ONLINE_HOST=commented\nQREL_NVM_ONLINE_HOST=a\nQREL_NVM_ONLINE_HOST=b\n", "b", "",
+         QRELNVM_DEFAULT_ONLINE_TIMEOUT, 0},
+        // Time-outs that are no number of seconds keep the default; a huge one is capped.
+        {"QREL_NVM_ONLINE_TIMEOUT=-5\n", kDefaultHost, "", QRELNVM_DEFAULT_ONLINE_TIMEOUT, 0},
+        {"QREL_NVM_ONLINE_TIMEOUT=0\n", kDefaultHost, "", QRELNVM_DEFAULT_ONLINE_TIMEOUT, 0},
+        {"QREL_NVM_ONLINE_TIMEOUT=10s\n", kDefaultHost, "", QRELNVM_DEFAULT_ONLINE_TIMEOUT, 0},
+        {"QREL_NVM_ONLINE_TIMEOUT=99999999999\n", kDefaultHost, "", QRELNVM_MAX_ONLINE_TIMEOUT, 0},
+        {"QREL_NVM_ONLINE_HOST=\n", kDefaultHost, "", QRELNVM_DEFAULT_ONLINE_TIMEOUT, 0},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("qrelnvm.conf", c.conf);
+        ScopedChdir cd(dir.path());
+        qrelnvm_log_init();
+        const online_settings& s = qrelnvm_online_settings();
+        EXPECT_EQ(s.host, c.host) << c.conf;
+        EXPECT_EQ(s.ca_file, c.ca_file) << c.conf;
+        EXPECT_EQ(s.timeout_seconds, c.timeout) << c.conf;
+        EXPECT_EQ(qrelnvm_log_mask(), c.mask) << c.conf;
+        qrelnvm_log_close();
+    }
+    // A run without a configuration file has the defaults, even after one that had settings.
+    TempDir fresh;
+    ScopedChdir cd(fresh.path());
+    qrelnvm_log_init();
+    EXPECT_EQ(qrelnvm_online_settings().host, kDefaultHost);
+    EXPECT_EQ(qrelnvm_online_settings().timeout_seconds, QRELNVM_DEFAULT_ONLINE_TIMEOUT);
+    qrelnvm_log_close();
 }

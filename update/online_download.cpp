@@ -1,0 +1,141 @@
+#include "update/online_download.h"
+
+#include <curl/curl.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "common/log.h"
+#include "common/progress.h"
+#include "common/settings.h"
+
+namespace {
+
+constexpr int kTemporaryNameAttempts = 16;
+
+// The open temporary file and what has been written to it.
+struct download_target {
+    FILE* stream = nullptr;
+    uint64_t written = 0;
+    uint64_t limit = 0;
+    bool over_limit = false;
+};
+
+size_t write_body(char* data, size_t size, size_t count, void* user) {
+    download_target& target = *static_cast<download_target*>(user);
+    const uint64_t bytes = static_cast<uint64_t>(size) * count;
+    if (bytes > target.limit - target.written) {
+        target.over_limit = true;
+        return 0;  // ends the transfer with a write error
+    }
+    const size_t put = std::fwrite(data, 1, bytes, target.stream);
+    target.written += put;
+    return put;
+}
+
+// Creates a file of a new name "<file_name>.<8 hex digits>.part" that did not exist before (never through a link).
+FILE* create_temporary(const std::string& file_name, const char* mode, std::string& temporary) {
+    const std::string exclusive_mode = std::string(mode) + "x";
+    std::random_device entropy;
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(entropy()));
+        temporary = file_name + suffix;
+        errno = 0;
+        FILE* stream = std::fopen(temporary.c_str(), exclusive_mode.c_str());
+        if (stream != nullptr) return stream;
+        if (errno != EEXIST) break;
+    }
+    return nullptr;
+}
+
+// Sets one option; a refused one is logged with its name.
+template <typename Value>
+bool set_option(CURL* handle, CURLoption option, const char* name, Value value) {
+    const CURLcode status = curl_easy_setopt(handle, option, value);
+    if (status == CURLE_OK) return true;
+    qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: status: %s\n", name, curl_easy_strerror(status));
+    return false;
+}
+
+#define SET_OPTION(handle, option, value) set_option(handle, option, #option, value)
+
+bool set_transfer_options(CURL* handle, const char* url, download_target& target, char* error_text) {
+    const online_settings& settings = qrelnvm_online_settings();
+    const long timeout = static_cast<long>(settings.timeout_seconds);
+    const long connect_timeout = timeout < DOWNLOAD_CONNECT_TIMEOUT ? timeout : DOWNLOAD_CONNECT_TIMEOUT;
+    bool ok = SET_OPTION(handle, CURLOPT_URL, url) && SET_OPTION(handle, CURLOPT_SSL_VERIFYPEER, 1L) &&
+              SET_OPTION(handle, CURLOPT_SSL_VERIFYHOST, 2L) && SET_OPTION(handle, CURLOPT_PROTOCOLS_STR, "https") &&
+              SET_OPTION(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https") &&
+              SET_OPTION(handle, CURLOPT_FOLLOWLOCATION, 1L) &&
+              SET_OPTION(handle, CURLOPT_MAXREDIRS, DOWNLOAD_REDIRECT_LIMIT) &&
+              SET_OPTION(handle, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2)) &&
+              SET_OPTION(handle, CURLOPT_CONNECTTIMEOUT, connect_timeout) &&
+              SET_OPTION(handle, CURLOPT_TIMEOUT, timeout) &&
+              SET_OPTION(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(target.limit)) &&
+              SET_OPTION(handle, CURLOPT_FAILONERROR, 1L) && SET_OPTION(handle, CURLOPT_NOSIGNAL, 1L) &&
+              SET_OPTION(handle, CURLOPT_ERRORBUFFER, error_text);
+    if (ok && !settings.ca_file.empty()) {
+        // The named bundle is the whole trust store: the system's directory of authorities is not added to it.
+        ok = SET_OPTION(handle, CURLOPT_CAINFO, settings.ca_file.c_str()) &&
+             SET_OPTION(handle, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+    }
+    return ok && SET_OPTION(handle, CURLOPT_WRITEFUNCTION, write_body) &&
+           SET_OPTION(handle, CURLOPT_WRITEDATA, static_cast<void*>(&target));
+}
+
+// Runs the transfer; a body over the limit and a final status other than 2xx are failures.
+CURLcode perform(CURL* handle, download_target& target, const char* error_text, bool progress) {
+    if (progress) start_progress_thread();
+    CURLcode status = curl_easy_perform(handle);
+    if (progress) stop_progress_thread();
+    if (status == CURLE_OK) {
+        long code = 0;
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code);
+        if (code < 200 || code > 299) status = CURLE_HTTP_RETURNED_ERROR;
+    }
+    if (status == CURLE_OK) return status;
+    if (target.over_limit) status = CURLE_FILESIZE_EXCEEDED;
+    qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "curl_easy_perform: status: %s\n", curl_easy_strerror(status));
+    if (error_text[0] != '\0') qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "curl_easy_perform: %s\n", error_text);
+    return status;
+}
+
+}  // namespace
+
+int32_t qrelnvm_download_file(const char* url, const char* file_name, const char* mode, download_kind kind) {
+    std::string temporary;
+    download_target target;
+    target.limit = kind == DOWNLOAD_PACKAGE ? PACKAGE_SIZE_LIMIT : METADATA_SIZE_LIMIT;
+    if (url != nullptr && file_name != nullptr && mode != nullptr && mode[0] == 'w')
+        target.stream = create_temporary(file_name, mode, temporary);
+    if (target.stream == nullptr) {
+        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "Failed to create JSON file\n");
+        return DOWNLOAD_SETUP_FAILED;
+    }
+    int32_t result = DOWNLOAD_SETUP_FAILED;
+    CURL* handle = curl_easy_init();
+    if (handle == nullptr) {
+        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "curl_easy_init failed\n");
+    } else {
+        char error_text[CURL_ERROR_SIZE] = {0};
+        if (set_transfer_options(handle, url, target, error_text))
+            result = perform(handle, target, error_text, kind == DOWNLOAD_PACKAGE);
+        curl_easy_cleanup(handle);
+    }
+    const bool closed = std::fclose(target.stream) == 0;
+    if (result == 0 && !closed) {
+        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: writing %s failed\n", "qrelnvm_download_file", file_name);
+        result = CURLE_WRITE_ERROR;
+    }
+    // rename replaces the name itself: a file or link of that name is never written through.
+    if (result == 0 && std::rename(temporary.c_str(), file_name) != 0) {
+        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: cannot rename %s to %s\n", "qrelnvm_download_file",
+                    temporary.c_str(), file_name);
+        result = CURLE_WRITE_ERROR;
+    }
+    if (result != 0) std::remove(temporary.c_str());
+    return result;
+}
