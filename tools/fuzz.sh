@@ -8,11 +8,12 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 dir="$top/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRELNVM_FUZZ=ON -DQRELNVM_TESTS=OFF \
   >/dev/null
-cmake --build "$dir" -j "$(nproc)" --target fuzz_package fuzz_item fuzz_vpd tool_qrelnvm_pkgbuild >/dev/null
+cmake --build "$dir" -j "$(nproc)" --target fuzz_package fuzz_item fuzz_vpd fuzz_metadata tool_qrelnvm_pkgbuild >/dev/null
 
 seeds="$dir/seeds"
 rm -rf "$seeds"
-mkdir -p "$seeds/package" "$seeds/item" "$seeds/vpd"
+mkdir -p "$seeds/package" "$seeds/item" "$seeds/vpd" "$seeds/metadata"
+cp "$top"/tests/fuzz/seeds/metadata/* "$seeds/metadata/"
 for desc in "$top"/tests/fuzz/seeds/*.json; do
   name=$(basename "$desc" .json)
   "$dir/qrelnvm_pkgbuild" "$desc" "$seeds/$name.bin"
@@ -28,7 +29,7 @@ for desc in "$top"/tests/fuzz/seeds/*.json; do
 done
 
 status=0
-for target in fuzz_package fuzz_item fuzz_vpd; do
+for target in fuzz_package fuzz_item fuzz_vpd fuzz_metadata; do
   corpus="$dir/corpus/$target"
   mkdir -p "$corpus" "$dir/artifacts"
   seed_dir="$seeds/${target#fuzz_}"

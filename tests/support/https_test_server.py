@@ -13,6 +13,7 @@ request, so a test may write it after the ports are known) maps a path to an ans
   {"location": URL}           302 to the URL
   {"truncate": PATH}          announces the file's length, sends half of it and closes
   {"stream": N}               200 without a length: N bytes, then the connection closes
+  {"stall": S}                200 with a length, then nothing for S seconds
 Unknown paths get 404. The server ends by itself after --lifetime seconds.
 """
 import argparse
@@ -88,6 +89,13 @@ def main():
                 with open(answer["truncate"], "rb") as f:
                     data = f.read()
                 self.send_body(200, data[: len(data) // 2], length=len(data))
+            elif "stall" in answer:
+                self.send_response(200)
+                self.send_header("Content-Length", "1000")
+                self.end_headers()
+                self.wfile.flush()
+                time.sleep(answer["stall"])
+                self.close_connection = True
             elif "stream" in answer:
                 self.send_response(200)
                 self.send_header("Connection", "close")

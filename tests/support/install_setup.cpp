@@ -26,9 +26,10 @@ const char* const NEW_INSTALL_EVENT =
     "installation - 2026-01-01 10:00:00 \n";
 
 std::string add_install_adapter(sim::MachineBuilder& builder, int number, uint16_t device_id,
-                                const std::string& log_text, uint32_t log_room) {
+                                const std::string& log_text, uint32_t log_room, uint16_t subsys_device_id) {
     sim::AdapterSetup setup;
     setup.device_id = device_id;
+    setup.subsys_device_id = subsys_device_id;
     setup.mac = {0x00, 0x0a, 0xf7, 0x11, static_cast<uint8_t>(0x20 + number), 0x30};
     setup.bus = static_cast<uint32_t>(0x3b + number);
     setup.description = std::string("Test Adapter ") + static_cast<char>('A' + number);

@@ -22,10 +22,11 @@ std::string log_line(const std::string& version, const std::string& outcome, cha
 std::string new_install_line(char marker);
 extern const char* const NEW_INSTALL_EVENT;
 
-// An adapter of `device_id` with two functions, its install log text, a staging area and (below generation 8) two
-// function configuration items. Returns the adapter id.
+// An adapter of `device_id` (and `subsys_device_id`) with two functions, its install log text, a staging area and
+// (below generation 8) two function configuration items. Returns the adapter id.
 std::string add_install_adapter(sim::MachineBuilder& builder, int number, uint16_t device_id,
-                                const std::string& log_text, uint32_t log_room = 8192);
+                                const std::string& log_text, uint32_t log_room = 8192,
+                                uint16_t subsys_device_id = sim::AdapterSetup().subsys_device_id);
 
 // Writes `name` in `dir`: a signed package for `device_id` with Package Version `version`. `first_type` is the
 // type of its first item (46 makes a configuration package on generation 8); `live_patch` adds the LivePatch
