@@ -39,6 +39,20 @@ bool metadata_url(const device_record& record, char (&url)[METADATA_URL_SIZE]) {
     return length > 0 && static_cast<size_t>(length) < sizeof url;
 }
 
+// The value of `key` in the metadata file; a "No Data available" line before the version means none. False, with
+// the failure logged for `function`, when the file cannot be opened.
+bool read_metadata_key(const char* function, const char* failure_text, const char* key, std::string& value) {
+    FILE* metadata = std::fopen(ONLINE_METADATA_FILE, "r");
+    if (metadata == nullptr) {
+        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: failed to open file %s\n", function, ONLINE_METADATA_FILE);
+        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s", failure_text);
+        return false;
+    }
+    find_metadata_value(metadata, key, std::strcmp(key, "Version") == 0, value);
+    std::fclose(metadata);
+    return true;
+}
+
 }  // namespace
 
 std::string qrelnvm_online_query(const device_record& record) {
@@ -62,32 +76,19 @@ int32_t qrelnvm_fetch_fw_version(const device_record& record) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "download Metadata in JSON format failed\n");
         return ONLINE_NO_VERSION;
     }
-    FILE* metadata = std::fopen(ONLINE_METADATA_FILE, "r");
-    if (metadata == nullptr) {
-        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: failed to open file %s\n", "qrelnvm_fetch_fw_version",
-                    ONLINE_METADATA_FILE);
-        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "Fetching Firmware version from URL failed\n");
-        return ONLINE_NO_VERSION;
-    }
     std::string version;
-    find_metadata_value(metadata, "Version", true, version);
-    std::fclose(metadata);
-    if (version.empty()) return ONLINE_NO_VERSION;
+    if (!read_metadata_key("qrelnvm_fetch_fw_version", "Fetching Firmware version from URL failed\n", "Version",
+                           version) ||
+        version.empty())
+        return ONLINE_NO_VERSION;
     qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "FW version from url = %s\n", version.c_str());
     return 0;
 }
 
 int32_t qrelnvm_fetch_fw_url(const device_record& record, package_file_list& files) {
-    FILE* metadata = std::fopen(ONLINE_METADATA_FILE, "r");
-    if (metadata == nullptr) {
-        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: failed to open file %s\n", "qrelnvm_fetch_fw_url",
-                    ONLINE_METADATA_FILE);
-        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "Fetching Firmware package URL failed\n");
-        return ONLINE_NO_PACKAGE_URL;
-    }
     std::string url;
-    find_metadata_value(metadata, "URL", false, url);
-    std::fclose(metadata);
+    if (!read_metadata_key("qrelnvm_fetch_fw_url", "Fetching Firmware package URL failed\n", "URL", url))
+        return ONLINE_NO_PACKAGE_URL;
     std::remove(ONLINE_METADATA_FILE);
     if (url.empty()) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "FW package URL is not available for this device\n");
