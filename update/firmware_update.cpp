@@ -17,24 +17,11 @@
 #include "image/package_verify.h"
 #include "image/status_codes.h"
 #include "update/device_reset.h"
-#include "update/install_front_end.h"
+#include "update/install_entry.h"
 #include "update/install_log.h"
 #include "update/mac_restore.h"
 #include "update/package_choice.h"
 #include "update/update_common.h"
-
-install_entry make_install_entry(const device_record& record) {
-    install_entry e{};
-    std::snprintf(e.name, sizeof e.name, "%s", record.adapter_name);
-    std::snprintf(e.adapter_key, sizeof e.adapter_key, "%s", record.adapter_key);
-    e.domain = record.domain;
-    e.bus = record.bus;
-    e.device = record.device;
-    e.function = record.function;
-    e.vendor_id = record.vendor_id;
-    e.device_id = record.device_id;
-    return e;
-}
 
 namespace {
 

@@ -111,12 +111,6 @@ bool package_files(const cli_option_block& block, const package_file_list& files
 
 }  // namespace
 
-bool qrelnvm_live_requested(const cli_option_block& block) {
-    for (uint32_t i = 0; i < g_option_word_count && i < QRELNVM_MAX_OPTION_WORDS; ++i)
-        if (std::strcmp(block.option_words[i], "live") == 0) return true;
-    return false;
-}
-
 bool qrelnvm_package_wanted(const char* nvm_version, const char* package_version, bool force, bool cfg_package) {
     int a[4], b[4];
     read_version_fields(nvm_version, a);

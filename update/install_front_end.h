@@ -12,6 +12,3 @@ int32_t qrelnvm_install_front_end(const char* selector, const package_file_list&
 // Whether an adapter whose NVM holds `nvm_version` takes `package_version`: a newer package, a change of the
 // numbering scheme, or an older or equal one with `force` or for a configuration package.
 bool qrelnvm_package_wanted(const char* nvm_version, const char* package_version, bool force, bool cfg_package);
-
-// Whether an option word is exactly "live".
-bool qrelnvm_live_requested(const cli_option_block& block);
