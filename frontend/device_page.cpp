@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "device/device_info.h"
 #include "device/device_record.h"
 #include "device/firmware_methods.h"
@@ -113,8 +114,7 @@ int32_t print_profile(const char* name) {
         std::printf("%-27s : %s\n", "KDPX Profile Version", "N/A");
         return 0;
     }
-    const uint32_t profile = static_cast<uint32_t>(id.value[0]) | static_cast<uint32_t>(id.value[1]) << 8 |
-                             static_cast<uint32_t>(id.value[2]) << 16 | static_cast<uint32_t>(id.value[3]) << 24;
+    const uint32_t profile = le32_at(id.value);
     std::printf("%-27s : %d\n", "KDPX Profile ID", static_cast<int>(profile));
     std::printf("%-27s : %d.%d.%d\n", "KDPX Profile Version", version.value[2], version.value[1], version.value[0]);
     return 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "device/nvm_methods.h"
 #include "device/option_methods.h"
 #include "device/selection.h"
@@ -144,7 +145,7 @@ size_t device_ids_value(const char* adapter, uint16_t pci_device_id, uint8_t* va
             qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "Failed to get NVM cfg %d\n", options[i]);
             break;
         }
-        const uint16_t id = static_cast<uint16_t>(request.value[0] | request.value[1] << 8);
+        const uint16_t id = le16_at(request.value);
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "NVM cfg %d = 0x%x\n", options[i], id);
         value[2 * i] = request.value[0];
         value[2 * i + 1] = request.value[1];

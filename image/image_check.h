@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/byte_order.h"
 #include "image/nvm_types.h"
 
 constexpr uint32_t BIN_DEVICE_FAMILY = 19;
@@ -41,14 +42,3 @@ int32_t qrelnvmCheckImageType(const uint8_t* base, size_t offset, size_t length,
 int32_t qrelnvmVerifyItemAt(const nvm_dir_entry* entry, const uint8_t* base, size_t offset);
 int32_t qrelnvmVerifyItem(const nvm_dir_entry* entry, const uint8_t* data);
 
-// Little-endian field readers shared by the image code.
-inline uint16_t le16_at(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline uint32_t le32_at(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline void put_le32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
