@@ -10,6 +10,7 @@
 #include "frontend/dir_listing.h"
 #include "frontend/package_properties.h"
 #include "image/item_version.h"
+#include "image/loaded_package.h"
 #include "image/package_display.h"
 #include "image/package_reader.h"
 #include "image/package_verify.h"
@@ -18,13 +19,6 @@
 namespace {
 
 constexpr uint32_t MAX_PKG_ITEMS = 100;
-
-// A package held in memory for one listing; released with the holder.
-struct loaded_package {
-    uint8_t* data = nullptr;
-    size_t length = 0;
-    ~loaded_package() { std::free(data); }
-};
 
 int32_t load_package(const char* file, const cli_option_block& block, loaded_package& pkg) {
     const int32_t status = qrelnvmLoadPkg(file, &pkg.data, &pkg.length);

@@ -9,6 +9,7 @@
 #include "device/device_info.h"
 #include "device/platform_services.h"
 #include "device/selection.h"
+#include "common/tool_version.h"
 #include "common/log.h"
 #include "image/file_list.h"
 #include "image/installed_version.h"
@@ -143,8 +144,8 @@ int32_t qrelnvm_install_front_end(const char* selector, const package_file_list&
     }
     block.install_confirmed = 0;
     qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_INFO,
-                "\nHalvorin Vantriska-P/Q/R firmware update and configuration utility version v%u.%u.%u.%u\n", 225u,
-                0u, 130u, 0u);
+                "\nHalvorin Vantriska-P/Q/R firmware update and configuration utility version v%u.%u.%u.%u\n",
+                QRELNVM_VERSION_MAJOR, QRELNVM_VERSION_MINOR, QRELNVM_VERSION_BUILD, QRELNVM_VERSION_PATCH);
     const int adapters = selector != nullptr ? 1 : adapter_table.count;
     if (adapters == 0) {
         qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_INFO, "No supported devices found for the given package.\n\n");

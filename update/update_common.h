@@ -1,5 +1,5 @@
-// Small pieces the update code shares: a loaded package that frees itself, the test for an adapter reached only
-// over PCI, and the write of the install log's text.
+// Small pieces the update code shares: the loaded package, the test for an adapter reached only over PCI, and the
+// write of the install log's text.
 #pragma once
 
 #include <cstddef>
@@ -7,15 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-// A package file loaded whole, released when it goes.
-struct loaded_package {
-    uint8_t* data = nullptr;
-    size_t length = 0;
-    loaded_package() = default;
-    loaded_package(const loaded_package&) = delete;
-    loaded_package& operator=(const loaded_package&) = delete;
-    ~loaded_package() { std::free(data); }
-};
+#include "image/loaded_package.h"
 
 // An adapter name that stands for a PCI function without the driver's interface.
 bool is_pci_only_adapter(const char* device);
