@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/log.h"
 #include "frontend/command_table.h"
 #include "frontend/help.h"
 #include "tests/support/sim_cli.h"
@@ -25,6 +26,7 @@ std::string help_page(int index) {
 TEST_F(DispatcherCli, FrontEndExitCodes) {
     use_adapters(1);
     work_.write("a.pkg", "x");
+    work_.write("qrelnvm.conf", std::string(QRELNVM_DEFAULT_CONF_TEXT) + "QREL_NVM_ONLINE_HOST=127.0.0.1:1\n");
     const std::vector<CliCase> cases = {
         {{"version"}, 0, "Halvorin Vantriska-P/Q/R firmware update and configuration utility\nVersion v225.0.130.0\n",
          ""},
@@ -45,7 +47,9 @@ TEST_F(DispatcherCli, FrontEndExitCodes) {
         {{"version", "-v"}, -1, "", kSyntax + "version -h\" for help.\n"},
         {{"install"}, -1, "", kSyntax + "install -h\" for help.\n"},
         {{"-y", "-dev=Test Adapter A", "install", "-h"}, -1, "", kSyntax + "install -h\" for help.\n"},
-        {{"install", "-online"}, -58, "\nHalvorin Vantriska-P/Q/R firmware update and configuration utility version v225.0.130.0\n", "Online package lookup is not available in this build.\n"},
+        // Online without a package file: the lookup runs (here against a port of this machine where nothing listens).
+        {{"install", "-online"}, 14, "\nHalvorin Vantriska-P/Q/R firmware update and configuration utility version v225.0.130.0\n"
+         "\nVantriska-Q Controller #1 at PCI Domain:0000 Bus:3b Dev:00\n\nThis adapter is not supported for online firmware update.\n\n", ""},
         {{"install", "a.pkg"}, 4, "\nHalvorin Vantriska-P/Q/R firmware update and configuration utility version v225.0.130.0\n", "Invalid package file. Package installation failed\n"},
         {{"coredump", "a", "b", "c"}, -1, "", kSyntax + "coredump -h\" for help.\n"},
     };
