@@ -23,4 +23,5 @@ constexpr int32_t DOWNLOAD_SETUP_FAILED = 1;
 // temporary name beside it, created exclusively, and renamed to `file_name` when the transfer succeeded; on any
 // failure it is deleted and `file_name` is left as it was. An HTTP error status is a failure. Returns 0,
 // DOWNLOAD_SETUP_FAILED, or the libcurl result code.
-int32_t qrelnvm_download_file(const char* url, const char* file_name, const char* mode, download_kind kind);
+[[nodiscard]] int32_t qrelnvm_download_file(const char* url, const char* file_name, const char* mode,
+                                            download_kind kind);

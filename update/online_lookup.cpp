@@ -48,7 +48,8 @@ bool read_metadata_key(const char* function, const char* failure_text, const cha
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s", failure_text);
         return false;
     }
-    find_metadata_value(metadata, key, std::strcmp(key, "Version") == 0, value);
+    // Every outcome but a key line leaves the value empty, which is all the callers look at.
+    (void)find_metadata_value(metadata, key, std::strcmp(key, "Version") == 0, value);
     std::fclose(metadata);
     return true;
 }

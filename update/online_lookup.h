@@ -22,7 +22,7 @@ std::string qrelnvm_online_package_name(uint16_t vendor_id, uint16_t device_id);
 
 // Downloads the adapter's metadata into ONLINE_METADATA_FILE, which stays for qrelnvm_fetch_fw_url, and checks that
 // it names a version. Returns 0 or ONLINE_NO_VERSION.
-int32_t qrelnvm_fetch_fw_version(const device_record& record);
+[[nodiscard]] int32_t qrelnvm_fetch_fw_version(const device_record& record);
 // Reads the package URL from the metadata (deleting the file) and downloads the package; on success the first
 // name of `files` becomes the downloaded file's. Returns 0, ONLINE_NO_PACKAGE_URL or ONLINE_DOWNLOAD_FAILED.
-int32_t qrelnvm_fetch_fw_url(const device_record& record, package_file_list& files);
+[[nodiscard]] int32_t qrelnvm_fetch_fw_url(const device_record& record, package_file_list& files);

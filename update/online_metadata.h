@@ -24,4 +24,5 @@ std::string metadata_line_value(const char* line);
 
 // Reads lines until one contains `key`, and gives its value. With `stop_at_no_data` a line holding
 // "No Data available" ends the search first.
-metadata_search_result find_metadata_value(FILE* stream, const char* key, bool stop_at_no_data, std::string& value);
+[[nodiscard]] metadata_search_result find_metadata_value(FILE* stream, const char* key, bool stop_at_no_data,
+                                                         std::string& value);
