@@ -234,10 +234,11 @@ TEST_F(OnlineInstallCli, SeveralAdaptersGoOnUntilTheLastFails) {
         const bool failed = c.exit_code != 0;
         // The failure is told only for the last adapter, under its adapter number.
         EXPECT_EQ(contains(r.out, kNotSupported), failed) << c.label << r.out;
-        if (failed)
+        if (failed) {
             EXPECT_EQ(r.out, kBanner + "\nVantriska-Q Controller #3 at PCI Domain:0000 Bus:3d Dev:00\n\n" +
                                  kNotSupported)
                 << c.label;
+        }
     }
 }
 
