@@ -4,12 +4,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 
 #include "common/log.h"
 #include "common/progress.h"
 #include "common/settings.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -36,15 +38,14 @@ size_t write_body(char* data, size_t size, size_t count, void* user) {
 }
 
 // Creates a file of a new name "<file_name>.<8 hex digits>.part" that did not exist before (never through a link).
-FILE* create_temporary(const std::string& file_name, const char* mode, std::string& temporary) {
-    const std::string exclusive_mode = std::string(mode) + "x";
+FILE* create_temporary(const std::string& file_name, bool binary, std::string& temporary) {
     std::random_device entropy;
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(entropy()));
         temporary = file_name + suffix;
         errno = 0;
-        FILE* stream = std::fopen(temporary.c_str(), exclusive_mode.c_str());
+        FILE* stream = platform::create_new_file(temporary.c_str(), binary);
         if (stream != nullptr) return stream;
         if (errno != EEXIST) break;
     }
@@ -79,8 +80,14 @@ bool set_transfer_options(CURL* handle, const char* url, download_target& target
               SET_OPTION(handle, CURLOPT_ERRORBUFFER, error_text);
     if (ok && !settings.ca_file.empty()) {
         // The named bundle is the whole trust store: the system's directory of authorities is not added to it.
-        ok = SET_OPTION(handle, CURLOPT_CAINFO, settings.ca_file.c_str()) &&
-             SET_OPTION(handle, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+        ok = SET_OPTION(handle, CURLOPT_CAINFO, settings.ca_file.c_str());
+        // A TLS stack without a directory of authorities has none to leave out.
+        const CURLcode no_path = curl_easy_setopt(handle, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+        if (ok && no_path != CURLE_OK && no_path != CURLE_NOT_BUILT_IN) {
+            qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: status: %s\n", "CURLOPT_CAPATH",
+                        curl_easy_strerror(no_path));
+            ok = false;
+        }
     }
     return ok && SET_OPTION(handle, CURLOPT_WRITEFUNCTION, write_body) &&
            SET_OPTION(handle, CURLOPT_WRITEDATA, static_cast<void*>(&target));
@@ -110,7 +117,7 @@ int32_t qrelnvm_download_file(const char* url, const char* file_name, const char
     download_target target;
     target.limit = kind == DOWNLOAD_PACKAGE ? PACKAGE_SIZE_LIMIT : METADATA_SIZE_LIMIT;
     if (url != nullptr && file_name != nullptr && mode != nullptr && mode[0] == 'w')
-        target.stream = create_temporary(file_name, mode, temporary);
+        target.stream = create_temporary(file_name, std::strchr(mode, 'b') != nullptr, temporary);
     if (target.stream == nullptr) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "Failed to create JSON file\n");
         return DOWNLOAD_SETUP_FAILED;
@@ -130,8 +137,8 @@ int32_t qrelnvm_download_file(const char* url, const char* file_name, const char
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: writing %s failed\n", "qrelnvm_download_file", file_name);
         result = CURLE_WRITE_ERROR;
     }
-    // rename replaces the name itself: a file or link of that name is never written through.
-    if (result == 0 && std::rename(temporary.c_str(), file_name) != 0) {
+    // The name itself is replaced: a file or link of that name is never written through.
+    if (result == 0 && !platform::replace_file(temporary.c_str(), file_name)) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: cannot rename %s to %s\n", "qrelnvm_download_file",
                     temporary.c_str(), file_name);
         result = CURLE_WRITE_ERROR;

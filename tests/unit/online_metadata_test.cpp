@@ -20,9 +20,10 @@ struct SearchCase {
 };
 
 metadata_search_result search(const std::string& document, const char* key, std::string& value) {
-    std::string copy = document;
-    FILE* stream = fmemopen(copy.empty() ? nullptr : &copy[0], copy.size(), "r");
-    if (stream == nullptr) stream = std::tmpfile();
+    FILE* stream = std::tmpfile();
+    if (stream == nullptr) return METADATA_KEY_MISSING;
+    std::fwrite(document.data(), 1, document.size(), stream);
+    std::rewind(stream);
     const metadata_search_result result =
         find_metadata_value(stream, key, std::string(key) == "Version", value);
     std::fclose(stream);
