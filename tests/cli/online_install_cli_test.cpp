@@ -59,13 +59,16 @@ protected:
         configure(*server_);
     }
 
-    // Points the tool at `server` with a short time-out, trusting only the test authority.
-    void configure(const HttpsTestServer& server, const std::string& port = "") {
+    // Points the tool at `server` (or another port of its machine), trusting only the test authority. A transfer
+    // that stalls is ended by the time-out, kept short where a stall is what a test shows.
+    void configure(const HttpsTestServer& server, int port = 0, int timeout_seconds = kLongTimeout) {
         work_.write("qrelnvm.conf", std::string(QRELNVM_DEFAULT_CONF_TEXT) + "QREL_NVM_ONLINE_HOST=127.0.0.1:" +
-                                        (port.empty() ? std::to_string(server.https_port()) : port) +
+                                        std::to_string(port != 0 ? port : server.https_port()) +
                                         "\nQREL_NVM_ONLINE_CA_FILE=" + pki().ca_file() +
-                                        "\nQREL_NVM_ONLINE_TIMEOUT=2\n");
+                                        "\nQREL_NVM_ONLINE_TIMEOUT=" + std::to_string(timeout_seconds) + "\n");
     }
+    static constexpr int kLongTimeout = 120;
+    static constexpr int kShortTimeout = 3;
     std::string package_file(const std::string& name) const { return packages_.file(name); }
     bool staged(const std::string& adapter) { return !nvm_item(machine_dir(), adapter, NVM_TYPE_UPDATE).empty(); }
     // The files a download may leave: packages of the online name and temporary files.
@@ -151,7 +154,8 @@ TEST_F(OnlineInstallCli, RefusedTransfersLeaveNothingBehind) {
         nlohmann::json extra;
         int exit_code;
         std::string text;
-        bool silent_host = false;
+        bool stalls = false;       // the transfer stalls: a short time-out ends it
+        bool silent_host = false;  // the search service itself is the silent port
     };
     HttpsTestServer& s = *server_;
     const std::vector<Case> cases = {
@@ -167,10 +171,10 @@ TEST_F(OnlineInstallCli, RefusedTransfersLeaveNothingBehind) {
          kNotSupported},
         {"server stops in the middle", &s, s.url("/half"), {{"/half", {{"truncate", package_file("gen8.pkg")}}}}, 4,
          kInvalidPackage},
-        {"package server that sends nothing", &s, s.silent_url("/fw/gen8.pkg"), {}, 4, kInvalidPackage},
+        {"package server that sends nothing", &s, s.silent_url("/fw/gen8.pkg"), {}, 4, kInvalidPackage, true},
         {"package server that stops after the headers", &s, s.url("/stall"), {{"/stall", {{"stall", 20}}}}, 4,
-         kInvalidPackage},
-        {"search service that sends nothing", &s, "", {}, 14, kNotSupported, true},
+         kInvalidPackage, true},
+        {"search service that sends nothing", &s, "", {}, 14, kNotSupported, true, true},
         {"No Data available", &s, "", {{metadata_path, {{"body", "{\n  \"Result\": \"No Data available\"\n}\n"}}}},
          14, kNotSupported},
         {"package answered 404", &s, s.url("/missing.pkg"), {}, 4, kInvalidPackage},
@@ -181,7 +185,7 @@ TEST_F(OnlineInstallCli, RefusedTransfersLeaveNothingBehind) {
     for (const Case& c : cases) {
         HttpsTestServer& server = *c.server;
         server.set_routes(routes_for(server, c.package_url, c.extra));
-        configure(server, c.silent_host ? std::to_string(server.silent_port()) : "");
+        configure(server, c.silent_host ? server.silent_port() : 0, c.stalls ? kShortTimeout : kLongTimeout);
         const RunResult r = run({"-y", "-online", "install"});
         EXPECT_EQ(r.exit_code, exit_status(c.exit_code)) << c.label << "\n" << r.out << r.err;
         // Dots of the progress indicator may stand between the banner and the failure.

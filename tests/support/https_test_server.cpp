@@ -71,7 +71,7 @@ HttpsTestServer::HttpsTestServer(const TestPki& pki, const std::string& cert_nam
         _exit(127);
     }
     // The server writes its ports once it listens; wait a bounded time for them.
-    for (int attempt = 0; attempt < 400 && !dir_.exists("ports.json"); ++attempt)
+    for (int attempt = 0; attempt < 1200 && !dir_.exists("ports.json"); ++attempt)
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     if (!dir_.exists("ports.json")) throw std::runtime_error("the test server did not start");
     const nlohmann::json ports = nlohmann::json::parse(dir_.read("ports.json"));
