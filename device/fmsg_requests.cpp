@@ -14,7 +14,6 @@ constexpr int32_t FAILED = HVCRETVAL_DEVICE_DRIVER_INTERFACE_FAILURE;
 constexpr uint16_t CALLING_FUNCTION = 0xFFFF;
 constexpr uint16_t LIVE_UPDATE_OPTION = 917;
 constexpr size_t LIVEPATCH_REQUEST_SIZE = 32;
-constexpr size_t LIVEPATCH_FLAGS_OFFSET = 72;
 
 uint16_t le16_at(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t le32_at(const uint8_t* p) {

@@ -1,5 +1,5 @@
-// Small pieces the update code shares: a loaded package that frees itself, the test for an adapter reached only
-// over PCI, and the write of the install log's text.
+// Small pieces the update code shares: a loaded package that frees itself, a comparison without regard to case,
+// the test for an adapter reached only over PCI, and the write of the install log's text.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +16,9 @@ struct loaded_package {
     loaded_package& operator=(const loaded_package&) = delete;
     ~loaded_package() { std::free(data); }
 };
+
+// Whether the two texts are equal when letters are compared without regard to case.
+bool same_text_any_case(const char* a, const char* b);
 
 // An adapter name that stands for a PCI function without the driver's interface.
 bool is_pci_only_adapter(const char* device);
