@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "image/image_check.h"
 #include "sim/live_patch.h"
 #include "sim/install_log.h"
 #include "sim/reset_machine.h"
@@ -78,6 +79,10 @@ bool live_patch(DriverCall& c) {
 }
 
 }  // namespace
+
+bool live_patch_authentic(const std::vector<uint8_t>& image) {
+    return qrelnvmVerifyImage(image.data(), image.size()) == 0;
+}
 
 bool answer_live_patch_query(DriverCall& c, const std::vector<uint8_t>& req, std::vector<uint8_t>& resp) {
     const LivePatchTarget* t = patch_target(c.adapter, req[16]);

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "image/image_check.h"
+#include "common/byte_order.h"
 #include "sim/live_patch.h"
 
 namespace sim {
@@ -13,25 +13,19 @@ namespace {
 
 constexpr size_t TRAILER_SIZE = 32;
 
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
 }  // namespace
-
-bool live_patch_authentic(const std::vector<uint8_t>& image) {
-    return qrelnvmVerifyImage(image.data(), image.size()) == 0;
-}
 
 bool read_live_patch_trailer(const std::vector<uint8_t>& image, LivePatchTrailer& out) {
     if (image.size() < TRAILER_SIZE) return false;
     const uint8_t* tail = image.data() + image.size() - TRAILER_SIZE;
     if (std::memcmp(tail + 24, "Trlr", 4) != 0) return false;
-    out.patch_type = le16(tail + 20);
+    out.patch_type = le16_at(tail + 20);
     // The version: 16-bit numbers, as many as the count's bytes hold (at most eight).
     const size_t count = tail[3] < 16 ? tail[3] : 16;
     std::string text;
     for (size_t i = 0; i + 1 < count; i += 2) {
         char number[8];
-        std::snprintf(number, sizeof number, "%s%u", text.empty() ? "" : ".", le16(tail + 4 + i));
+        std::snprintf(number, sizeof number, "%s%u", text.empty() ? "" : ".", le16_at(tail + 4 + i));
         text += number;
     }
     out.version = text;

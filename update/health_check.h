@@ -13,12 +13,12 @@ using command_error_printer = int32_t (*)(int command_index, int32_t status);
 // 0, 65 (VPD missing or unreadable), 66 (VPD write failed), 6 (no memory), or the health query's failure (65
 // for a status of 3 on an adapter reached only over PCI). With `verbose` each check's line is printed; every
 // warning clears `healthy`.
-int32_t qrelnvm_invoke_device_health_check(const char* device, int32_t verbose, bool& healthy);
+[[nodiscard]] int32_t qrelnvm_invoke_device_health_check(const char* device, int32_t verbose, bool& healthy);
 // 2 (generation below 8), 1 (health query failed), 43 (nothing to synchronise), else the synchronisation's
 // result with its status word.
-int32_t qrelnvm_invoke_fw_sync(const char* device, uint32_t& sync_status);
+[[nodiscard]] int32_t qrelnvm_invoke_fw_sync(const char* device, uint32_t& sync_status);
 
 // The commands on the adapter named by `selector`; the result is the exit code.
-int32_t qrelnvm_device_health_check_command(const char* selector, const cli_option_block& block,
+[[nodiscard]] int32_t qrelnvm_device_health_check_command(const char* selector, const cli_option_block& block,
                                             command_error_printer print_error);
-int32_t qrelnvm_fw_sync_command(const char* selector, command_error_printer print_error);
+[[nodiscard]] int32_t qrelnvm_fw_sync_command(const char* selector, command_error_printer print_error);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/byte_order.h"
 #include "common/log.h"
 #include "device/fmsg_requests.h"
 #include "device/selection.h"
@@ -62,11 +63,6 @@ const operation* find_operation(const std::string& word) {
 int32_t syntax_refused() {
     std::printf("Invalid syntax. Please run \"qrelnvm -dev=<interface name> livepatch -h\" for valid syntax.\n");
     return EXIT_SYNTAX;
-}
-
-uint32_t le32_at(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
 }
 
 // The version text at `offset` of one firmware's query answer, "N/A" when empty.
