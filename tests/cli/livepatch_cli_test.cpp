@@ -109,6 +109,10 @@ TEST_F(LivepatchCli, UpdateActivateDeactivateOnTheCommonFirmware) {
         {{kGen8, "livepatch", "activate"}, 4, "\"Common Firmware\" livepatch activated successfully.\n",
          "Failed to activate. \"Secure Firmware\" not installed to NVM.\n"},
         {{kGen8, "livepatch"}, 0, versions("2.0.0.3", "2.0.0.3", "N/A", "N/A"), ""},
+        {{kGen8, "livepatch", "deactivate"}, 5, "\"Common Firmware\" livepatch deactivated successfully.\n",
+         "Failed to deactivate \"Secure Firmware\" livepatch. Firmware is not currently patched.\n"},
+        {{kGen8, "livepatch", "activate", "common_fw"}, 0, "\"Common Firmware\" livepatch activated successfully.\n",
+         ""},
     };
     expect_cli_cases(cases, [this](const std::vector<std::string>& args) { return run(args); });
 
@@ -131,12 +135,20 @@ TEST_F(LivepatchCli, WithoutATargetTheFirstFailureIsTheExitCode) {
 }
 
 TEST_F(LivepatchCli, FirmwareRefusals) {
+    // The driver's first two answers: an operation the firmware does not support, then an error of its own.
+    builder_.add_fault("wmi.method", "HLVN_LivePatch.LivePatch").times = 1;
+    builder_.machine().faults.back().error = 3;
+    builder_.add_fault("wmi.method", "HLVN_LivePatch.LivePatch").times = 1;
+    builder_.machine().faults.back().error = 77;
     write_machine();
     file("secure.bin", patch(NVM_TYPE_SRTLIVEPATCH, 1));
     file("foreign.bin", patch(NVM_TYPE_SRTLIVEPATCH, 1, pkgkit::Signer::foreign));
     file("junk.bin", bytes(400, 0x5A));
     file("huge.bin", bytes(0x100004, 0));
     const std::vector<CliCase> cases = {
+        {{kGen8, "livepatch", "update", "secure_fw", "secure.bin"}, 3, "", "update livepatch operation not supported.\n"},
+        {{kGen8, "livepatch", "update", "secure_fw", "secure.bin"}, 77, "",
+         "update livepatch operation failed. Please check the qrelnvm.log for more details.\n"},
         {{kGen8, "livepatch", "update", "secure_fw", "foreign.bin"}, 6, "",
          "Authentication of a signed \"Secure Firmware\" livepatch failed.\n"},
         {{kGen8, "livepatch", "update", "secure_fw", "junk.bin"}, 6, "",
