@@ -112,6 +112,13 @@ public:
     }
     sim::FirmwareState& firmware() { return builder_.machine().adapters[0].firmware; }
     void write_machine() { use_machine(builder_); }
+    // A new machine of this fixture, changed by `setup` before it is written.
+    void fresh_machine(void (*setup)(HealthCli&)) {
+        builder_ = sim::MachineBuilder();
+        SetUp();
+        setup(*this);
+        write_machine();
+    }
     std::string health(const std::string& device = kGen8) { return run({device, "device_health_check"}).out; }
     std::string nvm_file(const std::string& adapter) const { return machine_.read("machine/nvm/" + adapter + ".bin"); }
 
@@ -246,10 +253,7 @@ TEST_F(HealthCli, FwSyncRefusalsAndOutcomes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        builder_ = sim::MachineBuilder();
-        SetUp();
-        c.setup(*this);
-        write_machine();
+        fresh_machine(c.setup);
         expect_cli_cases({c.run}, [this](const std::vector<std::string>& args) { return run(args); });
     }
 }
@@ -280,10 +284,7 @@ TEST_F(HealthCli, VpdReadAndWriteTestBelowGeneration8) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        builder_ = sim::MachineBuilder();
-        SetUp();
-        c.setup(*this);
-        write_machine();
+        fresh_machine(c.setup);
         const RunResult r = run({kGen5, "device_health_check"});
         EXPECT_EQ(r.exit_code, c.exit_code);
         EXPECT_EQ(r.out, c.out);
