@@ -2,7 +2,7 @@
 // firmware keeps the patch in NVM and active (what request 0x00BE reports) and logs it in the install log.
 #include <cstdio>
 
-#include "image/image_check.h"
+#include "pkgkit/verify.h"
 #include "sim/driver_call.h"
 #include "sim/install_log.h"
 #include "sim/reset_machine.h"
@@ -29,7 +29,7 @@ bool live_patch(DriverCall& c) {
     if (length == 0 || length != data.size() || length > LIVE_PATCH_MAX_SIZE)
         return c.fail(LIVE_PATCH_SIZE_INCOMPATIBLE);
     // A patch is a signed image: with a trailer, or with a header.
-    if (qrelnvmVerifyImage(data.data(), data.size()) != 0 && qrelnvmVerifyBinImage(data.data(), data.size()) != 0)
+    if (!pkgkit::verify_signed_image(data.data(), data.size()))
         return c.fail(LIVE_PATCH_AUTHENTICATION_FAILED);
     FirmwareState& fw = c.adapter.firmware;
     if (fw.live_patch[target] & 2) return c.fail(LIVE_PATCH_ALREADY_PATCHED);
