@@ -26,6 +26,16 @@ uint32_t align_up(uint64_t value) {
     return static_cast<uint32_t>((value + ITEM_ALIGNMENT - 1) / ITEM_ALIGNMENT * ITEM_ALIGNMENT);
 }
 
+// The 24 bytes of an entry as the firmware hands them out: little-endian, fields in their order.
+void put_entry_bytes(const nvm_dir_entry& e, uint8_t* out) {
+    const uint32_t words[8] = {e.type, e.ordinal, e.ext, e.attr, e.location, e.length, e.data_length, e.checksum};
+    size_t at = 0;
+    for (size_t i = 0; i < 8; ++i) {
+        const size_t width = i < 4 ? 2 : 4;
+        for (size_t k = 0; k < width; ++k) out[at++] = static_cast<uint8_t>(words[i] >> (8 * k));
+    }
+}
+
 json entry_to_json(const nvm_dir_entry& e) {
     return {{"type", e.type},         {"ordinal", e.ordinal}, {"ext", e.ext},
             {"attr", e.attr},         {"location", e.location}, {"length", e.length},
@@ -291,7 +301,7 @@ std::vector<uint8_t> NvmImage::data_of(uint32_t index) const {
 std::vector<uint8_t> NvmImage::directory_bytes(uint32_t entry_length) const {
     const uint32_t stride = std::max<uint32_t>(entry_length, NVM_DIR_ENTRY_SIZE);
     std::vector<uint8_t> out(entries_.size() * stride, 0);
-    for (size_t i = 0; i < entries_.size(); ++i) nvm_dir_entry_to_bytes(entries_[i], &out[i * stride]);
+    for (size_t i = 0; i < entries_.size(); ++i) put_entry_bytes(entries_[i], &out[i * stride]);
     // A driver with shorter entries hands out only that much of each.
     if (entry_length < NVM_DIR_ENTRY_SIZE) {
         std::vector<uint8_t> cut;
