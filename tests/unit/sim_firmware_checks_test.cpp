@@ -113,7 +113,9 @@ TEST_F(SimFirmwareChecks, StagedAreasGiveTheResultTheirPackageShould) {
     };
     for (const auto& c : cases) {
         start();
-        if (c.first != nullptr) ASSERT_EQ(install(*c.first).result, 0) << c.name;
+        if (c.first != nullptr) {
+            ASSERT_EQ(install(*c.first).result, 0) << c.name;
+        }
         const Outcome o = install(c.staged);
         EXPECT_EQ(o.result, c.result) << c.name;
         EXPECT_EQ(o.problem, sim::INSTALL_NO_ITEM) << c.name;
