@@ -237,8 +237,6 @@ private:
 
 }  // namespace
 
-size_t staged_package_length(const uint8_t* staged, size_t size) { return pkgkit::package_length(staged, size); }
-
 uint8_t activation_of_item(uint16_t type) {
     if (type == NVM_TYPE_PCIEUCODE || type == NVM_TYPE_SBIIMAGE) return 3;
     return pkgkit::is_firmware_image(type) ? 1 : 0;

@@ -20,10 +20,6 @@ constexpr uint8_t INSTALL_NO_ITEM = 0xFF;   // problem item when no item is at f
 // Installs the staged package on the adapter; the outcome is also kept in the adapter's firmware state.
 InstallOutcome install_staged_package(Adapter& adapter, const Function& caller);
 
-// The length of the package at the start of `staged` (which may hold stale bytes after it), from its own header
-// and manifest. 0 when the bytes do not start with a package that fits.
-size_t staged_package_length(const uint8_t* staged, size_t size);
-
 // The reset that activates a newly written item of `type`: 3 cold boot (PCIe microcode, secondary boot
 // loader), 1 device reset (other firmware images), 0 none of its own (configuration and data).
 uint8_t activation_of_item(uint16_t type);

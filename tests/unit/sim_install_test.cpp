@@ -11,6 +11,7 @@
 #include "tests/unit/sim_test_util.h"
 #include "pkgkit/images.h"
 #include "pkgkit/package.h"
+#include "pkgkit/reader.h"
 
 namespace {
 
@@ -300,10 +301,10 @@ TEST(SimStagedPackage, LengthComesFromTheManifestNotTheArea) {
     bytes pkg = package({item(NVM_TYPE_SYSTEMCFG, 0, bytes(25, 0x44))});
     const size_t length = pkg.size();
     pkg.resize(length + 64, 0xEE);
-    EXPECT_EQ(sim::staged_package_length(pkg.data(), pkg.size()), length);
-    EXPECT_EQ(sim::staged_package_length(pkg.data(), length - 1), 0u);
+    EXPECT_EQ(pkgkit::package_length(pkg.data(), pkg.size()), length);
+    EXPECT_EQ(pkgkit::package_length(pkg.data(), length - 1), 0u);
     pkg[0] = 'X';
-    EXPECT_EQ(sim::staged_package_length(pkg.data(), pkg.size()), 0u);
+    EXPECT_EQ(pkgkit::package_length(pkg.data(), pkg.size()), 0u);
 }
 
 }  // namespace
