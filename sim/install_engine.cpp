@@ -7,6 +7,7 @@
 
 #include "pkgkit/verify.h"
 #include "platform/clock.h"
+#include "sim/boot_images.h"
 #include "sim/builder.h"
 #include "sim/default_machine.h"
 #include "sim/faults.h"
@@ -67,6 +68,7 @@ void take_install_record(Adapter& adapter, const json& record) {
     fw.pending_activation = std::max(fw.pending_activation, activation);
     fw.pending_reset_type = std::max(fw.pending_reset_type, activation);
     fw.install_serial = record.value("serial", uint32_t(0));
+    fw.interrupted_boot_images &= ~record.value("finished_boot_images", uint32_t(0));
     for (const json& row : record.value("mac_rows", json::array())) {
         const uint16_t index[4] = {row.at("function").get<uint16_t>(), 0, 0, 0};
         set_option_value(adapter, OPTION_MAC_ADDRESS, 1, index,
@@ -177,8 +179,12 @@ private:
         default:
             return INSTALL_BAD_PACKAGE;
         }
+        const uint32_t mark = boot_image_write_begins(adapter_.firmware, e.type, e.ordinal, e.ext);
         stop_point(e, data);
-        if (nvm_.put_item(e.type, e.ordinal, e.ext, attr, room, data) != 0) return INSTALL_NO_SPACE;
+        const uint16_t written = nvm_.put_item(e.type, e.ordinal, e.ext, attr, room, data);
+        boot_image_write_ended(adapter_.firmware, mark);
+        if (written != 0) return INSTALL_NO_SPACE;
+        finished_boot_images_ |= mark;
         note_mac_row(e, data);
         mark_installed(outcome_, i);
         activation_ = std::max(activation_, activation_of_item(e.type));
@@ -211,7 +217,7 @@ private:
         json record = json::object();
         if (result == 0)
             record = {{"serial", fw.install_serial + 1}, {"version", version_}, {"activation", activation_},
-                      {"mac_rows", mac_rows_}};
+                      {"mac_rows", mac_rows_}, {"finished_boot_images", finished_boot_images_}};
         if (batching_) nvm_.commit_batch(record);
         if (result == 0) {
             stop_point(pkgkit::RecordEntry(), {});
@@ -232,6 +238,7 @@ private:
     uint32_t written_ = 0;
     uint8_t activation_ = 0;
     json mac_rows_ = json::array();
+    uint32_t finished_boot_images_ = 0;  // boot images whose unfinished mark the switch settles
     InstallOutcome outcome_;
 };
 

@@ -176,9 +176,11 @@ TEST_F(SimFirmwareChecks, AnInstallStoppedAfterItsDirectorySwitchIsTakenInByTheN
     const bytes mac = {0x02, 0x11, 0x22, 0x33, 0x44, 0x66};
     bytes carried = mac;
     carried.resize(48, 0x20);
-    const bytes pkg = pkgkit::package(package_for(OWN_DEVICE, {config_item(NVM_TYPE_FUNCCFG, 0, carried)}));
+    const bytes pkg = pkgkit::package(package_for(
+        OWN_DEVICE, {config_item(NVM_TYPE_FUNCCFG, 0, carried),
+                     config_item(NVM_TYPE_SRTIMAGE, 0, pkgkit::marker_image(NVM_TYPE_SRTIMAGE, 0xE1000100, 128))}));
     sim::FaultRule& stop = builder.add_fault("process.stop", "HLVN_NVRAMAccess.InstallUpdate");
-    stop.skip = 1;  // the item passes; the process stops after the switch, before the firmware state
+    stop.skip = 2;  // the items pass; the process stops after the switch, before the firmware state
     stop.times = 1;
     stop.error = 9;
     start();
@@ -187,10 +189,11 @@ TEST_F(SimFirmwareChecks, AnInstallStoppedAfterItsDirectorySwitchIsTakenInByTheN
     sim::use_machine_dir(machine_dir.path());  // the next process
     const sim::Adapter& a = *sim::current_machine().find_adapter(aid);
     EXPECT_EQ(a.firmware.pending_package_version, "225.3.0.0");
-    EXPECT_EQ(a.firmware.pending_reset_type, 2u);
+    EXPECT_EQ(a.firmware.pending_reset_type, 1u);  // a firmware image: a device reset
+    EXPECT_EQ(a.firmware.interrupted_boot_images, 0u);  // the new primary is whole and named
     const uint16_t first[4] = {0, 0, 0, 0};
     EXPECT_EQ(sim::find_option(const_cast<sim::Adapter&>(a), 1, 1, first)->value, sim::mac_option_value(mac));
-    EXPECT_EQ(nvm().entries().size(), 4u);  // the new item is named
+    EXPECT_EQ(nvm().entries().size(), 5u);  // the new items are named
     // Taken in once: a later process finds nothing more to take.
     EXPECT_FALSE(sim::recover_committed_install(machine_dir.path(), *sim::current_machine().find_adapter(aid)));
 }
