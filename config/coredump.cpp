@@ -39,13 +39,17 @@ struct segment_entry {
 
 segment_entry entry_at(const std::vector<uint8_t>& list, size_t i) {
     const uint8_t* e = list.data() + i * LIST_ENTRY_SIZE;
-    return {static_cast<uint16_t>(e[0] | e[1] << 8), static_cast<uint16_t>(e[2] | e[3] << 8),
-            static_cast<uint16_t>(e[4] | e[5] << 8), e[6], e[7], e[8]};
+    return {static_cast<uint16_t>(e[0] | e[1] << 8),
+            static_cast<uint16_t>(e[2] | e[3] << 8),
+            static_cast<uint16_t>(e[4] | e[5] << 8),
+            e[6],
+            e[7],
+            e[8]};
 }
 
 uint32_t elapsed_ms() {
     uint32_t ms = 0;
-    qrel_nvm_get_elapsed_ms(ms);
+    (void)qrel_nvm_get_elapsed_ms(ms);  // the stopwatch always answers
     return ms;
 }
 
@@ -109,7 +113,7 @@ bool read_segment_list(const char* adapter, std::vector<uint8_t>& list, size_t& 
 int32_t retrieve_segment(const char* adapter, const char* temp_file, uint16_t component_id, uint16_t segment_id,
                          uint32_t& total) {
     total = 0;
-    platform::remove_file_entry(temp_file);
+    (void)platform::remove_file_entry(temp_file);  // usually there is none
     const int error = platform::create_new_file(temp_file);
     if (error != 0) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "Failed to create a file %s\n", temp_file);
@@ -163,8 +167,8 @@ int32_t collect_segment(const walk_context& w, const char* temp_file, const segm
     header.pci_function = static_cast<uint16_t>(w.function);
     std::vector<uint8_t> data;
     bool have_data = false;
-    int32_t status = qrel_nvm_coredump_initiate(w.adapter, w.domain, w.bus, w.device, w.function, e.component_id,
-                                                e.segment_id);
+    int32_t status =
+        qrel_nvm_coredump_initiate(w.adapter, w.domain, w.bus, w.device, w.function, e.component_id, e.segment_id);
     if (status != 0) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "Failed to Initiate CoreDump for component %d and segment %d\n",
                     e.component_id, e.segment_id);
@@ -228,20 +232,20 @@ int32_t walk_segments(const walk_context& w, const std::vector<uint8_t>& list, s
 
 }  // namespace
 
-int32_t qrelnvm_collect_coredump(const char* adapter, uint32_t domain, uint32_t bus, uint32_t device,
-                                 uint32_t function, int32_t verbosity, char* name_out, const coredump_front& front) {
+int32_t qrelnvm_collect_coredump(const char* adapter, uint32_t domain, uint32_t bus, uint32_t device, uint32_t function,
+                                 int32_t verbosity, char* name_out, const coredump_front& front) {
     char computer[256] = {};
-    qrel_nvm_get_computer_name(computer);
+    (void)qrel_nvm_get_computer_name(computer);  // a name that cannot be read stays empty
     coredump_instant start;
     uint16_t millisecond = 0;
-    qrel_nvm_get_local_time(start.month, start.year, start.hour, start.day, start.second, start.minute, millisecond,
-                            start.offset_minutes);
-    std::snprintf(name_out, CORE_NAME_SIZE, "%s_%02u%02u%02u_%02u%02u%02u_%d.core", computer, start.year,
-                  start.month, start.day, start.hour, start.minute, start.second,
+    (void)qrel_nvm_get_local_time(start.month, start.year, start.hour, start.day, start.second, start.minute,
+                                  millisecond, start.offset_minutes);
+    std::snprintf(name_out, CORE_NAME_SIZE, "%s_%02u%02u%02u_%02u%02u%02u_%d.core", computer, start.year, start.month,
+                  start.day, start.hour, start.minute, start.second,
                   static_cast<int>(platform::get_current_process_id()));
     qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "filename = %s\n", name_out);
     // The core file is always a new one: an old entry of the same name (a file or a link) is replaced.
-    platform::remove_file_entry(name_out);
+    (void)platform::remove_file_entry(name_out);  // usually there is none
     const int error = platform::create_new_file(name_out);
     if (error != 0) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "Failed to create a file %s\n", name_out);
@@ -261,7 +265,7 @@ int32_t qrelnvm_collect_coredump(const char* adapter, uint32_t domain, uint32_t 
         result = walk_segments(w, list, count);
         if (result != 0) qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "Failed to enumerate coredump segments\n");
     }
-    write_coredump_trailer(name_out, answered_total, start, packed_version);
+    (void)write_coredump_trailer(name_out, answered_total, start, packed_version);  // the result stands as it is
     return result;
 }
 
@@ -291,9 +295,10 @@ int32_t qrelnvm_coredump_command(const char* selector, int argc, const argument_
         std::fputs("specified device not found\n", stderr);
         return RESULT_NO_ADAPTER;
     }
-    qrel_nvm_check_secure_mode(selector);
+    (void)qrel_nvm_check_secure_mode(selector);  // its outcome does not stop the dump
     if (ddr) {
-        qrelnvm_log(LOG_DEST_BOTH, LOG_LEVEL_ERROR, "Coredump command doesn't support option \"ddr\" on this platform.\n");
+        qrelnvm_log(LOG_DEST_BOTH, LOG_LEVEL_ERROR,
+                    "Coredump command doesn't support option \"ddr\" on this platform.\n");
         return RESULT_NOT_SUPPORTED;
     }
     // The verbose flag: the -v count, or -debug.

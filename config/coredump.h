@@ -16,12 +16,13 @@ struct coredump_front {
 };
 
 // The command for the selected adapter; the argument is slot 3 of the command line. The result is the exit code.
-int32_t qrelnvm_coredump_command(const char* selector, int argc, const argument_table& args,
-                                 const cli_option_block& block, const coredump_front& front);
+[[nodiscard]] int32_t qrelnvm_coredump_command(const char* selector, int argc, const argument_table& args,
+                                               const cli_option_block& block, const coredump_front& front);
 
 // The whole collection; `name_out` (512 bytes) receives the core file name.
-int32_t qrelnvm_collect_coredump(const char* adapter, uint32_t domain, uint32_t bus, uint32_t device,
-                                 uint32_t function, int32_t verbosity, char* name_out, const coredump_front& front);
+[[nodiscard]] int32_t qrelnvm_collect_coredump(const char* adapter, uint32_t domain, uint32_t bus, uint32_t device,
+                                               uint32_t function, int32_t verbosity, char* name_out,
+                                               const coredump_front& front);
 
 // The core file's records. Each write opens the file for appending, writes and closes it: 0, -101 when the file
 // cannot be opened, -4 when the write fails (a full disk).
@@ -43,12 +44,12 @@ struct coredump_instant {
     int16_t offset_minutes = 0;
 };
 
-int32_t write_coredump_segment_header(const char* core_file, const coredump_header_fields& fields);
+[[nodiscard]] int32_t write_coredump_segment_header(const char* core_file, const coredump_header_fields& fields);
 // -1 when the file cannot be opened, -4 when the write fails.
-int32_t write_coredump_trailer(const char* core_file, uint32_t count, const coredump_instant& start,
-                               uint32_t packed_version);
+[[nodiscard]] int32_t write_coredump_trailer(const char* core_file, uint32_t count, const coredump_instant& start,
+                                             uint32_t packed_version);
 // -28 (logged) for no bytes.
-int32_t append_buffer_to_file(const char* file, const uint8_t* buffer, size_t length);
+[[nodiscard]] int32_t append_buffer_to_file(const char* file, const uint8_t* buffer, size_t length);
 // The 64-byte header and the 1024-byte closing record as they go into the file.
 std::vector<uint8_t> coredump_header_bytes(const coredump_header_fields& fields);
 std::vector<uint8_t> coredump_trailer_bytes(const char* computer, uint32_t count, const coredump_instant& start,

@@ -31,7 +31,7 @@ void put_instant(std::vector<uint8_t>& b, size_t at, const coredump_instant& t) 
 coredump_instant local_instant() {
     coredump_instant t;
     uint16_t millisecond = 0;
-    qrel_nvm_get_local_time(t.month, t.year, t.hour, t.day, t.second, t.minute, millisecond, t.offset_minutes);
+    (void)qrel_nvm_get_local_time(t.month, t.year, t.hour, t.day, t.second, t.minute, millisecond, t.offset_minutes);
     return t;
 }
 
@@ -90,10 +90,10 @@ int32_t write_coredump_segment_header(const char* core_file, const coredump_head
 int32_t write_coredump_trailer(const char* core_file, uint32_t count, const coredump_instant& start,
                                uint32_t packed_version) {
     char computer[256] = {};
-    qrel_nvm_get_computer_name(computer);
+    (void)qrel_nvm_get_computer_name(computer);  // a name that cannot be read stays empty
     int32_t major = 0, minor = 0;
     char os_name[32] = {};
-    qrel_nvm_get_os_info(major, minor, os_name);
+    (void)qrel_nvm_get_os_info(major, minor, os_name);  // an unknown system leaves its fields zero
     const coredump_instant end = local_instant();
     return append_record(core_file,
                          coredump_trailer_bytes(computer, count, start, end, major, minor, os_name, packed_version),

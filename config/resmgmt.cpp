@@ -14,8 +14,8 @@
 
 namespace {
 
-const char* const resmgmt_keywords[] = {"profile", "symmetric", "min", "max", "roce_max", "max_cmpl", "strategy",
-                                        "save"};
+const char* const resmgmt_keywords[] = {"profile",  "symmetric", "min",      "max",
+                                        "roce_max", "max_cmpl",  "strategy", "save"};
 constexpr int KEYWORD_COUNT = 8;
 constexpr int32_t RESULT_NOT_SUPPORTED = 7;
 constexpr uint32_t PERCENT_LIMIT = 100;
@@ -248,13 +248,15 @@ bool apply_values(resmgmt_run& run, int keyword) {
         const bool raise = keyword == RESMGMT_MIN && hundredths > other_value;
         const bool lower = keyword == RESMGMT_MAX && hundredths < other_value;
         if (raise)
-            std::printf("Warning : Minimum value is greater than Maximum for instance %d, Max value will be changed "
-                        "to Min\n",
-                        static_cast<int>(pf));
+            std::printf(
+                "Warning : Minimum value is greater than Maximum for instance %d, Max value will be changed "
+                "to Min\n",
+                static_cast<int>(pf));
         if (lower)
-            std::printf("Warning : Maximum value is lesser than Minimum for instance %d, Min value will be changed "
-                        "to Max\n",
-                        static_cast<int>(pf));
+            std::printf(
+                "Warning : Maximum value is lesser than Minimum for instance %d, Min value will be changed "
+                "to Max\n",
+                static_cast<int>(pf));
         if ((raise || lower) && (resmgmt_group_set(a, pf, other, value) != 0 || resmgmt_commit(a, pf) != 0)) break;
     }
     return true;
@@ -331,8 +333,7 @@ int32_t strategy(resmgmt_run& run) {
     if (max_unread) return ending(run, false);
     for (size_t pf = 0; pf < a.pfs.size(); ++pf) {
         const int code = strategy_code(run.word(FIRST_VALUE + static_cast<int>(pf)));
-        if (resmgmt_group_set(a, pf, RESMGMT_STRATEGY, static_cast<uint16_t>(code)) != 0 ||
-            resmgmt_commit(a, pf) != 0)
+        if (resmgmt_group_set(a, pf, RESMGMT_STRATEGY, static_cast<uint16_t>(code)) != 0 || resmgmt_commit(a, pf) != 0)
             break;
     }
     return ending(run, false);
@@ -417,9 +418,13 @@ int32_t qrelnvm_invoke_resmgmt(int word_count, const argument_table& words, cons
     int32_t status = 0;
     if (!find_adapter_functions(selector, run.adapter, status)) return status;
     switch (keyword) {
-        case RESMGMT_PROFILE: return profile(run);
-        case RESMGMT_STRATEGY: return strategy(run);
-        case RESMGMT_SAVE: return save(run);
-        default: return shares(run, keyword);
+        case RESMGMT_PROFILE:
+            return profile(run);
+        case RESMGMT_STRATEGY:
+            return strategy(run);
+        case RESMGMT_SAVE:
+            return save(run);
+        default:
+            return shares(run, keyword);
     }
 }

@@ -22,19 +22,21 @@ enum resmgmt_keyword : int {
 };
 
 // The command, run during the dispatcher's walk; the result is the exit code.
-int32_t qrelnvm_invoke_resmgmt(int word_count, const argument_table& words, const char* selector,
-                               cli_option_block& block);
+[[nodiscard]] int32_t qrelnvm_invoke_resmgmt(int word_count, const argument_table& words, const char* selector,
+                                             cli_option_block& block);
 
 // Gets (2) or sets (1) the option group of one keyword for one function; keyword 1 sets the symmetric set-up.
 // Stops at the first failing access and returns its status.
-int32_t qrelnvm_apply_resmgmt_strategy(const char* selector, nvm_option_request* request, uint16_t domain,
-                                       uint16_t bus, uint16_t device, uint16_t function, uint16_t instance,
-                                       uint16_t value, int keyword, uint16_t operation);
+[[nodiscard]] int32_t qrelnvm_apply_resmgmt_strategy(const char* selector, nvm_option_request* request, uint16_t domain,
+                                                     uint16_t bus, uint16_t device, uint16_t function,
+                                                     uint16_t instance, uint16_t value, int keyword,
+                                                     uint16_t operation);
 // One group: valid, type (none for the strategy pair) and value options, in that order.
-int32_t qrelnvm_set_resmgmt_option_triplet(const char* selector, nvm_option_request* request, uint16_t domain,
-                                           uint16_t bus, uint16_t device, uint16_t function, uint16_t instance,
-                                           uint16_t value, const uint16_t options[3], bool strategy_pair,
-                                           uint16_t operation, int keyword);
+[[nodiscard]] int32_t qrelnvm_set_resmgmt_option_triplet(const char* selector, nvm_option_request* request,
+                                                         uint16_t domain, uint16_t bus, uint16_t device,
+                                                         uint16_t function, uint16_t instance, uint16_t value,
+                                                         const uint16_t options[3], bool strategy_pair,
+                                                         uint16_t operation, int keyword);
 
 // The adapter's functions and the access to their groups, shared by the keyword handlers.
 struct resmgmt_adapter {
@@ -44,11 +46,11 @@ struct resmgmt_adapter {
 };
 
 // Reads (into `number`, the value option's unsigned little-endian value) or sets one group of PF `pf`.
-int32_t resmgmt_group_get(const resmgmt_adapter& a, size_t pf, int keyword, uint32_t& number);
-int32_t resmgmt_group_set(const resmgmt_adapter& a, size_t pf, int keyword, uint16_t value);
+[[nodiscard]] int32_t resmgmt_group_get(const resmgmt_adapter& a, size_t pf, int keyword, uint32_t& number);
+[[nodiscard]] int32_t resmgmt_group_set(const resmgmt_adapter& a, size_t pf, int keyword, uint16_t value);
 // Commits the NVM for PF `pf`.
-int32_t resmgmt_commit(const resmgmt_adapter& a, size_t pf);
+[[nodiscard]] int32_t resmgmt_commit(const resmgmt_adapter& a, size_t pf);
 // rdma_capable (device-wide) and support_rdma of PF `pf`, as their first value byte.
-int32_t resmgmt_read_rdma(const resmgmt_adapter& a, size_t pf, bool capable_row, uint32_t& number);
+[[nodiscard]] int32_t resmgmt_read_rdma(const resmgmt_adapter& a, size_t pf, bool capable_row, uint32_t& number);
 // "maximal", "minimal", "minimal-static" or "unknown".
 const char* resmgmt_strategy_name(uint32_t code);

@@ -20,12 +20,18 @@ const uint16_t STRATEGY_PAIR[3] = {815, 0, 813};
 
 const uint16_t* group_of(int keyword) {
     switch (keyword) {
-        case RESMGMT_MIN: return MIN_GROUP;
-        case RESMGMT_MAX: return MAX_GROUP;
-        case RESMGMT_ROCE_MAX: return ROCE_MAX_GROUP;
-        case RESMGMT_MAX_CMPL: return MAX_CMPL_GROUP;
-        case RESMGMT_STRATEGY: return STRATEGY_PAIR;
-        default: return nullptr;
+        case RESMGMT_MIN:
+            return MIN_GROUP;
+        case RESMGMT_MAX:
+            return MAX_GROUP;
+        case RESMGMT_ROCE_MAX:
+            return ROCE_MAX_GROUP;
+        case RESMGMT_MAX_CMPL:
+            return MAX_CMPL_GROUP;
+        case RESMGMT_STRATEGY:
+            return STRATEGY_PAIR;
+        default:
+            return nullptr;
     }
 }
 
@@ -33,8 +39,8 @@ const uint16_t* group_of(int keyword) {
 int32_t access(const char* selector, nvm_option_request* request, uint16_t option, uint16_t domain, uint16_t bus,
                uint16_t device, uint16_t function, uint16_t instance, uint16_t value, uint16_t operation) {
     std::memset(request, 0, sizeof *request);
-    return qrel_nvm_access_option(selector, request, option, domain, bus, device, function, instance, value,
-                                  operation, false);
+    return qrel_nvm_access_option(selector, request, option, domain, bus, device, function, instance, value, operation,
+                                  false);
 }
 
 uint32_t request_number(const nvm_option_request& request) {
@@ -51,30 +57,28 @@ int32_t qrelnvm_set_resmgmt_option_triplet(const char* selector, nvm_option_requ
                                            uint16_t value, const uint16_t options[3], bool strategy_pair,
                                            uint16_t operation, int keyword) {
     const bool set = operation == OP_SET;
-    int32_t status = access(selector, request, options[0], domain, bus, device, function, instance, set ? 1 : 0,
-                            operation);
+    int32_t status =
+        access(selector, request, options[0], domain, bus, device, function, instance, set ? 1 : 0, operation);
     if (status != 0) return status;
     if (!strategy_pair) {
         const uint16_t type = keyword == RESMGMT_MAX_CMPL ? 0 : 1;
-        status = access(selector, request, options[1], domain, bus, device, function, instance, set ? type : 0,
-                        operation);
+        status =
+            access(selector, request, options[1], domain, bus, device, function, instance, set ? type : 0, operation);
         if (status != 0) return status;
     }
     uint16_t stored = value;
     if (set && !strategy_pair && keyword != RESMGMT_MAX_CMPL)
         stored = static_cast<uint16_t>((value & 0xFF) * 100 + (value >> 8));
-    return access(selector, request, options[2], domain, bus, device, function, instance, set ? stored : 0,
-                  operation);
+    return access(selector, request, options[2], domain, bus, device, function, instance, set ? stored : 0, operation);
 }
 
-int32_t qrelnvm_apply_resmgmt_strategy(const char* selector, nvm_option_request* request, uint16_t domain,
-                                       uint16_t bus, uint16_t device, uint16_t function, uint16_t instance,
-                                       uint16_t value, int keyword, uint16_t operation) {
+int32_t qrelnvm_apply_resmgmt_strategy(const char* selector, nvm_option_request* request, uint16_t domain, uint16_t bus,
+                                       uint16_t device, uint16_t function, uint16_t instance, uint16_t value,
+                                       int keyword, uint16_t operation) {
     if (keyword == RESMGMT_SYMMETRIC) {
         for (int k : {RESMGMT_MIN, RESMGMT_MAX, RESMGMT_ROCE_MAX}) {
-            const int32_t status = qrelnvm_set_resmgmt_option_triplet(selector, request, domain, bus, device,
-                                                                      function, instance, value, group_of(k), false,
-                                                                      operation, k);
+            const int32_t status = qrelnvm_set_resmgmt_option_triplet(
+                selector, request, domain, bus, device, function, instance, value, group_of(k), false, operation, k);
             if (status != 0) return status;
         }
         return qrelnvm_set_resmgmt_option_triplet(selector, request, domain, bus, device, function, instance, 0,
@@ -92,8 +96,8 @@ int32_t group_access(const resmgmt_adapter& a, size_t pf, int keyword, uint16_t 
     const device_record& r = *a.pfs[pf];
     return qrelnvm_apply_resmgmt_strategy(a.selector, &request, static_cast<uint16_t>(r.domain),
                                           static_cast<uint16_t>(r.bus), static_cast<uint16_t>(r.device),
-                                          static_cast<uint16_t>(r.function), static_cast<uint16_t>(pf), value,
-                                          keyword, operation);
+                                          static_cast<uint16_t>(r.function), static_cast<uint16_t>(pf), value, keyword,
+                                          operation);
 }
 }  // namespace
 
@@ -132,9 +136,13 @@ int32_t resmgmt_read_rdma(const resmgmt_adapter& a, size_t pf, bool capable_row,
 
 const char* resmgmt_strategy_name(uint32_t code) {
     switch (code) {
-        case 0: return "maximal";
-        case 1: return "minimal";
-        case 2: return "minimal-static";
-        default: return "unknown";
+        case 0:
+            return "maximal";
+        case 1:
+            return "minimal";
+        case 2:
+            return "minimal-static";
+        default:
+            return "unknown";
     }
 }

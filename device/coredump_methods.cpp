@@ -59,8 +59,8 @@ bool qrel_nvm_coredump_list_piece(const char* adapter, uint32_t seq_num, coredum
            wmi_get_u32(out.get(), u"flags", piece.flags) && read_buffer(out.get(), piece.bytes);
 }
 
-int32_t qrel_nvm_coredump_initiate(const char* adapter, uint32_t, uint32_t, uint32_t, uint32_t,
-                                   uint16_t component_id, uint16_t segment_id) {
+int32_t qrel_nvm_coredump_initiate(const char* adapter, uint32_t, uint32_t, uint32_t, uint32_t, uint16_t component_id,
+                                   uint16_t segment_id) {
     WmiMethodCall call(adapter, CLASS, u"CoredumpInitiate");
     if (call.begin() != 0) return FAILED;
     if (!wmi_put_u16(call.in(), u"segment_id", segment_id) || !wmi_put_u16(call.in(), u"component_id", component_id) ||

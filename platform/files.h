@@ -14,12 +14,12 @@ const char* null_device_path();
 // name. Each returns 0 or the C runtime's error number (ENOSPC when the disk is full). None follows a symbolic
 // link.
 // Removes the directory entry `path` (a file, or a link itself); ENOENT when there is none.
-int remove_file_entry(const char* path);
+[[nodiscard]] int remove_file_entry(const char* path);
 // Creates `path` empty; EEXIST when anything of that name exists.
-int create_new_file(const char* path);
+[[nodiscard]] int create_new_file(const char* path);
 // Appends to the existing file `path`; a short write is a failure. `opened` tells whether the file opened.
-int append_to_file(const char* path, const uint8_t* data, size_t length, bool& opened);
+[[nodiscard]] int append_to_file(const char* path, const uint8_t* data, size_t length, bool& opened);
 // Reads the whole file `path`.
-int read_whole_file(const char* path, std::vector<uint8_t>& data);
+[[nodiscard]] int read_whole_file(const char* path, std::vector<uint8_t>& data);
 
 }  // namespace platform

@@ -18,7 +18,7 @@ struct CoredumpSegment {
     uint8_t seg_flags = 0;
     std::vector<uint8_t> data;  // the segment's bytes; when empty, `size` bytes made from the ids
     uint32_t size = 0;
-    uint32_t piece = 4096;      // bytes per CoredumpRetrieve answer
+    uint32_t piece = 4096;  // bytes per CoredumpRetrieve answer
 };
 
 struct CoredumpState {
