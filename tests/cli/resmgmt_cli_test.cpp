@@ -119,6 +119,19 @@ TEST_F(ResmgmtCli, SetThenGetReadsBackAsStored) {
             {{A, "resmgmt", "min"}, 0, "PF 0 = 10\nPF 1 = 50\n", ""}});
 }
 
+TEST_F(ResmgmtCli, EveryReadStartsFromClearedValueBytes) {
+    // The firmware answers each maximum in one byte (136, 1.36 %), after a minimum of four bytes (5000): no byte of
+    // the minimum may show in the maximum, which would read 5000 and make the profile symmetric.
+    build([](sim::MachineBuilder& b) {
+        for (uint16_t pf = 0; pf < 2; ++pf) {
+            set_function_option(b, "a0", 804, pf, 5000, 4);
+            set_function_option(b, "a0", 807, pf, 0x88, 1);
+        }
+    });
+    expect({{{A, "resmgmt", "profile"}, 0, "Profile Type : Asymmetric\n", ""},
+            {{A, "resmgmt", "max"}, 0, "PF 0 = 1.36\nPF 1 = 1.36\n", ""}});
+}
+
 TEST_F(ResmgmtCli, RefusedValuesWriteNothing) {
     build([](sim::MachineBuilder& b) {
         for (uint16_t pf = 0; pf < 2; ++pf) {
