@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/byte_order.h"
 #include "common/command_ids.h"
 #include "common/log.h"
 #include "common/progress.h"
@@ -68,7 +69,7 @@ int32_t write_version_record(const char* adapter, const char* core_file, uint16_
     std::vector<uint8_t> response;
     if (qrel_nvm_coredump_ver_get(adapter, present, response) != 0) return HVCRETVAL_DEVICE_DRIVER_INTERFACE_FAILURE;
     if (present && response.size() >= PACKED_VERSION_END)
-        packed_version = static_cast<uint32_t>(response[112] | response[113] << 8) << 16 |
+        packed_version = static_cast<uint32_t>(le16_at(response.data() + 112)) << 16 |
                          static_cast<uint32_t>(response[114]) << 8 | response[115];
     coredump_header_fields header;
     header.component_id = VERSION_COMPONENT;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "config/coredump.h"
+#include "common/byte_order.h"
 #include "common/log.h"
 #include "device/platform_services.h"
 #include "image/status_codes.h"
@@ -10,14 +11,8 @@
 
 namespace {
 
-void put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    put16(b, at, v & 0xFFFF);
-    put16(b, at + 2, v >> 16);
-}
+void put16(std::vector<uint8_t>& b, size_t at, uint32_t v) { put_le16_at(b.data() + at, static_cast<uint16_t>(v)); }
+void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) { put_le32_at(b.data() + at, v); }
 void put_text(std::vector<uint8_t>& b, size_t at, size_t room, const char* text) {
     const size_t n = strnlen(text, room);
     std::memcpy(b.data() + at, text, n);

@@ -1,6 +1,7 @@
 // The firmware's core dump methods: the segment list in pieces, a segment prepared, then handed out in pieces.
 #include <algorithm>
 
+#include "common/byte_order.h"
 #include "sim/driver_call.h"
 #include "sim/faults.h"
 #include "sim/process_state.h"
@@ -18,12 +19,9 @@ std::vector<uint8_t> segment_list(const CoredumpState& state) {
     for (size_t i = 0; i < state.segments.size(); ++i) {
         const CoredumpSegment& s = state.segments[i];
         uint8_t* e = list.data() + i * LIST_ENTRY_SIZE;
-        e[0] = static_cast<uint8_t>(s.component_id);
-        e[1] = static_cast<uint8_t>(s.component_id >> 8);
-        e[2] = static_cast<uint8_t>(s.segment_id);
-        e[3] = static_cast<uint8_t>(s.segment_id >> 8);
-        e[4] = static_cast<uint8_t>(s.max_instances);
-        e[5] = static_cast<uint8_t>(s.max_instances >> 8);
+        put_le16_at(e, s.component_id);
+        put_le16_at(e + 2, s.segment_id);
+        put_le16_at(e + 4, s.max_instances);
         e[6] = s.version_hi;
         e[7] = s.version_low;
         e[8] = s.seg_flags;
