@@ -34,7 +34,8 @@ struct CoreFile {
     bool has_trailer = false;
     uint32_t trailer_count = 0, packed_version = 0;
     std::string computer, word, os_name;
-    std::vector<uint32_t> start;  // year, month, day, hour, minute, second, offset
+    uint32_t os_major = 0, os_minor = 0;
+    std::vector<uint32_t> start, end;  // year, month, day, hour, minute, second, offset
 };
 
 // Reads the file record by record; every header must say 64 bytes and announce exactly the data that follows.
@@ -65,7 +66,10 @@ CoreFile parse_core(const std::string& b) {
         for (int i = 0; i < 7; ++i) f.start.push_back(le(b, at + 48 + 2 * static_cast<size_t>(i), 2));
         f.word = b.substr(at + 64, 256).c_str();
         f.trailer_count = le(b, at + 320, 4);
+        f.os_major = le(b, at + 324, 4);
+        f.os_minor = le(b, at + 328, 4);
         f.os_name = b.substr(at + 336, 32).c_str();
+        for (int i = 0; i < 7; ++i) f.end.push_back(le(b, at + 368 + 2 * static_cast<size_t>(i), 2));
         f.packed_version = le(b, at + 384, 4);
     } else {
         EXPECT_EQ(at, b.size()) << "bytes after the last record";
@@ -113,12 +117,12 @@ protected:
         build([](sim::MachineBuilder&) {});
     }
 
-    RunResult dump(std::vector<std::string> args = {DEV, "coredump"}) {
+    RunResult dump(std::vector<std::string> args = {DEV, "coredump"}, const std::string& zone = "UTC") {
         RunOptions options;
         options.cwd = work_.path();
         options.env["QRELNVM_SIM_DIR"] = machine_dir();
         options.env["HOME"] = machine_.path();
-        options.env["TZ"] = "UTC";
+        options.env["TZ"] = zone;
         RunResult r = run_qrelnvm(args, options);
         // The progress dots, if the run took a second.
         const size_t wait = r.out.find(WAIT);
@@ -170,12 +174,21 @@ TEST_F(CoredumpCli, CoreFileHoldsEveryRecordAsTheFirmwareGaveIt) {
     EXPECT_EQ(f.computer, "QRELHOST01");
     EXPECT_EQ(f.word, "live");
     EXPECT_EQ(f.os_name, "Windows Server 2022");
+    EXPECT_EQ(f.os_major, 10u);
+    EXPECT_EQ(f.os_minor, 0u);
     EXPECT_EQ(f.start, (std::vector<uint32_t>{2026, 1, 1, 10, 0, 0, 0}));
+    EXPECT_EQ(f.end, f.start);  // the machine's clock moves a millisecond per device call
     EXPECT_EQ(f.packed_version, (225u << 16) | (1u << 8) | 30u);
     EXPECT_FALSE(work_.exists(TEMP));
-    // An argument word other than "ddr" changes nothing.
-    EXPECT_EQ(dump({DEV, "coredump", "full"}).exit_code, 0);
-    EXPECT_EQ(core().records.size(), 4u);
+    // An argument word other than "ddr" changes nothing. Two hours east of UTC: the local time names the file
+    // and the record holds the zone's offset in minutes.
+    const RunResult east = dump({DEV, "coredump", "full"}, "QRT-2");
+    EXPECT_EQ(east.exit_code, 0);
+    const std::string east_name = "QRELHOST01_20260101_120000_4242.core";
+    EXPECT_NE(east.out.find("Generated CoreDump file " + east_name + "\n"), std::string::npos) << east.out;
+    const CoreFile e = parse_core(work_.read(east_name));
+    EXPECT_EQ(e.records.size(), 4u);
+    EXPECT_EQ(e.start, (std::vector<uint32_t>{2026, 1, 1, 12, 0, 0, 120}));
 }
 
 // Each failure: the exit code, the end of standard output and of standard error, and the file as it is left.
