@@ -93,7 +93,7 @@ bool read_segment_list(const char* adapter, std::vector<uint8_t>& list, size_t& 
         answered_total = piece.total_segments;
         if (piece.total_segments == 0) return false;
         if (seq == 0) list.assign(static_cast<size_t>(piece.total_segments) * LIST_ENTRY_SIZE, 0);
-        if (offset < list.size())
+        if (offset < list.size() && !piece.bytes.empty())
             std::memcpy(list.data() + offset, piece.bytes.data(), std::min(piece.bytes.size(), list.size() - offset));
         if (piece.flags == 0) {
             count = std::min<size_t>(piece.total_segments, list.size() / LIST_ENTRY_SIZE);
