@@ -45,7 +45,7 @@ FILE* create_temporary(const std::string& file_name, bool binary, std::string& t
         std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(entropy()));
         temporary = file_name + suffix;
         errno = 0;
-        FILE* stream = platform::create_new_file(temporary.c_str(), binary);
+        FILE* stream = platform::open_new_file(temporary.c_str(), binary);
         if (stream != nullptr) return stream;
         if (errno != EEXIST) break;
     }
