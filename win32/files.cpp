@@ -92,6 +92,8 @@ int read_whole_file(const char* path, std::vector<uint8_t>& data) {
     }
     CloseHandle(h);
     return error;
+}
+
 FILE* open_new_file(const char* path, bool binary) {
     const int fd = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | (binary ? _O_BINARY : _O_TEXT), _S_IREAD | _S_IWRITE);
     if (fd < 0) return nullptr;
