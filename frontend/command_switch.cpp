@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "config/clock_commands.h"
 #include "config/option_commands.h"
 #include "frontend/command_check.h"
 #include "frontend/command_table.h"
@@ -133,6 +134,14 @@ int32_t qrelnvm_dispatch_command(dispatch_run& run) {
             return qrelnvm_getoption(run.option, run.block, qrelnvm_print_command_error);
         case CMD_RESTORE_FACTORY_DEFAULTS:
             return qrelnvm_restore_factory_defaults(run.selector.c_str(), run.block);
+        case CMD_TSIO_FUNCTION_PIN:
+        case CMD_DUTY_CYCLE:
+        case CMD_DLL_SOURCE:
+        case CMD_GET_PTP_EXTENDED:
+        case CMD_SET_PTP_EXTENDED:
+        case CMD_SET_SYNC_ETHERNET:
+        case CMD_GET_SYNC_ETHERNET:
+            return qrelnvm_clock_command(index, run.command_word, run.selector.c_str(), run.argc, run.args);
         case CMD_DEVICE_INFO:
         case CMD_GET_BACKUP_POWER_CONFIG:
         case CMD_SET_BACKUP_POWER_CONFIG:
