@@ -1,7 +1,11 @@
-// The clock commands' entry from the command switch.
+// The clock commands' entry from the command switch, and their console error texts.
 #include "config/clock_commands.h"
 
 #include "common/command_ids.h"
+#include "common/log.h"
+#include "config/clock_outcome.h"
+
+void clock_console_error(const char* text) { qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_ERROR, "%s", text); }
 
 int32_t qrelnvm_clock_command(int command_index, const char* command_word, const char* selector, int word_count,
                               const argument_table& words) {

@@ -2,12 +2,12 @@
 // secondary is chosen and after how long the clock fails over. The function capabilities say whether the adapter
 // has these parameters; reading and sending them, the multi-host PF allocation and the first-VF query are
 // operations this platform does not offer, so both commands end in their failure texts after the checks.
-#include <cstring>
 
 #include "common/byte_order.h"
 #include "common/log.h"
 #include "common/win_numbers.h"
 #include "config/clock_commands.h"
+#include "config/clock_outcome.h"
 #include "config/option_parse.h"
 #include "device/adapter_pfs.h"
 #include "device/fmsg_requests.h"
@@ -57,26 +57,18 @@ const ptp_texts SET_TEXTS = {
     "Failed to configure ptp extended params. Please check the qrelnvm.log file for more details.\n",
     "Configuring ptp extended params does not support on this hardware.\n"};
 
-void console_error(const char* text) { qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_ERROR, "%s", text); }
-
 // 0 when the adapter has the PTP extended parameters, else the exit code (its text printed).
 int32_t ptp_support_test(const char* selector, const ptp_texts& texts) {
     uint8_t caps[FUNC_QCAPS_RESPONSE_SIZE] = {};
     if (qrel_nvm_query_func_caps(selector, caps) != 0) {
-        console_error(texts.query_failed);
+        clock_console_error(texts.query_failed);
         return QUERY_FAILED;
     }
     if ((le32_at(caps + 12) & PTP_EXTENDED_CAPABILITY) == 0) {
-        console_error(texts.not_supported);
+        clock_console_error(texts.not_supported);
         return NOT_SUPPORTED;
     }
     return 0;
-}
-
-int ptp_name_of(const char* word) {
-    for (int n = 0; n < PTP_NAME_COUNT; ++n)
-        if (std::strcmp(word, PTP_NAMES[n]) == 0) return n;
-    return -1;
 }
 
 // Each name once; a side's VF owner not after its PF; its VF only after its VF owner and not after its PF.
@@ -132,7 +124,7 @@ int32_t check_vf_number(const char* selector, int name, const char* value, int p
         return INVALID_CONFIGURATION;
     }
     if (counts.total == 0) {
-        console_error("Invalid configuration. Sriov vf's are not configured.\n");
+        clock_console_error("Invalid configuration. Sriov vf's are not configured.\n");
         return BAD_VALUE;
     }
     const uint16_t owner = g_vf_owner[name == PRIMARY_VF ? 0 : 1];
@@ -173,7 +165,7 @@ int32_t qerlnvm_validate_ptp_ext_params_value(const char* selector, int value_in
         return INVALID_CONFIGURATION;
     }
     const char* value = words[value_index];
-    const int name = ptp_name_of(words[value_index - 1]);
+    const int name = clock_name_index(words[value_index - 1], PTP_NAMES);
     switch (name) {
         case PRIMARY_PF:
         case SECONDARY_PF:
@@ -183,16 +175,17 @@ int32_t qerlnvm_validate_ptp_ext_params_value(const char* selector, int value_in
         case PRIMARY_VF:
         case SECONDARY_VF:
             return check_vf_number(selector, name, value, pf_count);
-        case SECONDARY_MODE_NAME:
-            for (uint8_t mode = 0; mode < 3; ++mode) {
-                if (std::strcmp(value, SECONDARY_MODES[mode]) != 0) continue;
-                request[SECONDARY_MODE] = mode;
-                add_enable(request, 0x04);
-                return 0;
+        case SECONDARY_MODE_NAME: {
+            const int mode = clock_name_index(value, SECONDARY_MODES);
+            if (mode < 0) {
+                clock_console_error("Invalid input value for secondary_mode. The valid values are \"switch\", \"all\", "
+                                    "\"pf_only\".\n");
+                return BAD_VALUE;
             }
-            console_error(
-                "Invalid input value for secondary_mode. The valid values are \"switch\", \"all\", \"pf_only\".\n");
-            return BAD_VALUE;
+            request[SECONDARY_MODE] = static_cast<uint8_t>(mode);
+            add_enable(request, 0x04);
+            return 0;
+        }
         case FAILOVER_TIMER:
             if (!is_digit_string(value)) return integer_refused(PTP_NAMES[name]);
             put_le32_at(request + FAILOVER_MS, win_strtoul(value, nullptr, 0));
@@ -208,7 +201,7 @@ int32_t qrelnvm_set_ptp_extended(const char* selector, const argument_table& wor
     uint8_t request[PTP_EXTENDED_REQUEST_SIZE] = {};
     bool seen[PTP_NAME_COUNT] = {};
     for (int value_index = 4; value_index - 1 < word_count; value_index += 2) {
-        const int name = ptp_name_of(words[value_index - 1]);
+        const int name = clock_name_index(words[value_index - 1], PTP_NAMES);
         if (name < 0 || !name_allowed(name, seen)) return SYNTAX;
         seen[name] = true;
         const int32_t status = qerlnvm_validate_ptp_ext_params_value(selector, value_index, words, request);
@@ -221,48 +214,40 @@ int32_t qrelnvm_set_ptp_extended_command(const char* selector, const argument_ta
     const int32_t support = ptp_support_test(selector, SET_TEXTS);
     if (support != 0) return support;
     const int32_t status = qrelnvm_set_ptp_extended(selector, words, word_count);
-    switch (status) {
-        case 0:
-            return 0;
-        case INVALID_CONFIGURATION:
-            console_error("Invalid configuration. Please check the qrelnvm.log file for more details.\n");
-            return status;
-        case BAD_VALUE:
-            return status;
-        case SYNTAX:
-            console_error("Invalid syntax. Please check the \"qrelnvm -dev=<interface name> set_ptp_extended -h\" for "
-                          "valid syntax.\n");
-            return status;
-        default:
-            console_error("Failed to configure ptp extended params.\n");
-            return status;
-    }
+    if (status == 0) return 0;
+    static const clock_outcome_row outcomes[] = {
+        {INVALID_CONFIGURATION, "Invalid configuration. Please check the qrelnvm.log file for more details.\n"},
+        {BAD_VALUE, nullptr},
+        {SYNTAX, "Invalid syntax. Please check the \"qrelnvm -dev=<interface name> set_ptp_extended -h\" for valid "
+                 "syntax.\n"},
+    };
+    return clock_outcome(status, outcomes, "Failed to configure ptp extended params.\n");
 }
 
 int32_t qrelnvm_get_ptp_extended(const char* selector) {
     const int32_t support = ptp_support_test(selector, GET_TEXTS);
     if (support != 0) return support;
+    auto query_failed = [] {
+        clock_console_error(GET_TEXTS.query_failed);
+        return QUERY_FAILED;
+    };
     device_record record{};
     if (qrel_nvm_find_device(selector, selection_mode, record) != 0) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s:Failed to get device_info.\n", "cliHelper");
-        console_error(GET_TEXTS.query_failed);
-        return QUERY_FAILED;
+        return query_failed();
     }
     const int pf_count = qrel_nvm_adapter_pf_count(record.adapter_key);
     if (pf_count == 0) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "active_pf_count = %d\n", 0);
-        console_error(GET_TEXTS.query_failed);
-        return QUERY_FAILED;
+        return query_failed();
     }
     for (int pf = 0; pf < pf_count; ++pf) {
         const int32_t status = qrel_nvm_unsupported_op(selector, pf);  // the first VF number of the PF
         if (status != 0) {
             qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "Failed to get the starting vf_id and status %d\n", status);
-            console_error(GET_TEXTS.query_failed);
-            return QUERY_FAILED;
+            return query_failed();
         }
     }
     if (qrel_nvm_unsupported_op(selector) == 0) return 0;  // reading the parameters
-    console_error(GET_TEXTS.query_failed);
-    return QUERY_FAILED;
+    return query_failed();
 }

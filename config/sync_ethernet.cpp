@@ -4,10 +4,9 @@
 // platform does not offer.
 #include <strings.h>
 
-#include <cstring>
-
 #include "common/log.h"
 #include "config/clock_commands.h"
+#include "config/clock_outcome.h"
 #include "device/fmsg_requests.h"
 #include "device/platform_services.h"
 
@@ -29,8 +28,6 @@ enum synce_name : int { FREQUENCY_PROFILE, PRIMARY_CLOCK_STATE, SECONDARY_CLOCK_
 const char* const SYNCE_NAMES[SYNCE_NAME_COUNT] = {"frequency_profile", "primary_clock_state",
                                                     "secondary_clock_state"};
 
-void console_error(const char* text) { qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_ERROR, "%s", text); }
-
 void log_query_failed() {
     qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "Failed to query synchronous ethernet parameters.\n");
 }
@@ -44,16 +41,10 @@ int32_t synce_support_test(const char* selector, int32_t query_failed) {
         return query_failed;
     }
     if ((caps[88] & SYNCE_CAPABILITY) == 0) {
-        console_error("Synchronous ethernet does not support on this hardware.\n");
+        clock_console_error("Synchronous ethernet does not support on this hardware.\n");
         return NOT_SUPPORTED;
     }
     return 0;
-}
-
-int synce_name_of(const char* word) {
-    for (int n = 0; n < SYNCE_NAME_COUNT; ++n)
-        if (std::strcmp(word, SYNCE_NAMES[n]) == 0) return n;
-    return -1;
 }
 
 // The pairs after the command word, each checked by the validator; then the request is sent.
@@ -62,7 +53,7 @@ int32_t configure_synce(const char* selector, const argument_table& words, int w
     uint8_t request[FMSG_SHORT_REQUEST_LENGTH] = {};
     bool seen[SYNCE_NAME_COUNT] = {};
     for (int value_index = 4; value_index - 1 < word_count; value_index += 2) {
-        const int name = synce_name_of(words[value_index - 1]);
+        const int name = clock_name_index(words[value_index - 1], SYNCE_NAMES);
         if (name < 0 || seen[name]) return SYNTAX;
         const int32_t status =
             qerlnvm_validate_synce_param_values(selector, value_index, words, request, seen[FREQUENCY_PROFILE]);
@@ -77,10 +68,10 @@ int32_t configure_synce(const char* selector, const argument_table& words, int w
 int32_t qerlnvm_validate_synce_param_values(const char* selector, int value_index, const argument_table& words,
                                             uint8_t* request, bool profile_given) {
     const char* value = words[value_index];
-    const int name = synce_name_of(words[value_index - 1]);
+    const int name = clock_name_index(words[value_index - 1], SYNCE_NAMES);
     if (name == FREQUENCY_PROFILE) {
         if (strcasecmp(value, "25MHz") != 0) {
-            console_error("Invalid input value for frequency_profile. The valid values are \"25MHz\".\n");
+            clock_console_error("Invalid input value for frequency_profile. The valid values are \"25MHz\".\n");
             return BAD_VALUE;
         }
         request[PROFILE] = 1;
@@ -123,24 +114,18 @@ int32_t qrelnvm_set_sync_ethernet(const char* selector, const argument_table& wo
     const int32_t support = synce_support_test(selector, SET_FAILED);
     if (support != 0) return support;
     const int32_t status = configure_synce(selector, words, word_count);
-    switch (status) {
-        case 0:
-            qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_INFO, "Configured synchronous ethernet parameters successfully.\n");
-            return 0;
-        case SET_FAILED:
-            console_error("Invalid configuration. Please check the qrelnvm.log file for more details.\n");
-            return status;
-        case BAD_VALUE:
-        case PROFILE_NEEDED:
-            return status;
-        case SYNTAX:
-            console_error("Invalid syntax. Please check the \"qrelnvm -dev=<interface name> set_sync_ethernet -h\" "
-                          "for valid syntax.\n");
-            return status;
-        default:
-            console_error("Failed to configure synchronous ethernet parameters.\n");
-            return status;
+    if (status == 0) {
+        qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_INFO, "Configured synchronous ethernet parameters successfully.\n");
+        return 0;
     }
+    static const clock_outcome_row outcomes[] = {
+        {SET_FAILED, "Invalid configuration. Please check the qrelnvm.log file for more details.\n"},
+        {BAD_VALUE, nullptr},
+        {SYNTAX, "Invalid syntax. Please check the \"qrelnvm -dev=<interface name> set_sync_ethernet -h\" for valid "
+                 "syntax.\n"},
+        {PROFILE_NEEDED, nullptr},
+    };
+    return clock_outcome(status, outcomes, "Failed to configure synchronous ethernet parameters.\n");
 }
 
 int32_t qrelnvm_get_sync_ethernet(const char* selector) {

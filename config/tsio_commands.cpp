@@ -10,6 +10,7 @@
 #include "common/log.h"
 #include "common/win_numbers.h"
 #include "config/clock_commands.h"
+#include "config/clock_outcome.h"
 #include "config/option_parse.h"
 #include "device/fmsg_requests.h"
 #include "device/platform_services.h"
@@ -36,7 +37,7 @@ const char* const PIN_USAGES[USAGE_COUNT] = {"none",     "pps_in",   "pps_out", 
                                              "synce_primary_clock_out", "synce_secondary_clock_out"};
 
 int32_t refuse(const char* text) {
-    qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_ERROR, "%s", text);
+    clock_console_error(text);
     return BAD_VALUE;
 }
 
