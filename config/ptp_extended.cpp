@@ -2,7 +2,6 @@
 // secondary is chosen and after how long the clock fails over. The function capabilities say whether the adapter
 // has these parameters; reading and sending them, the multi-host PF allocation and the first-VF query are
 // operations this platform does not offer, so both commands end in their failure texts after the checks.
-
 #include "common/byte_order.h"
 #include "common/log.h"
 #include "common/win_numbers.h"
