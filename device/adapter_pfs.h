@@ -17,8 +17,8 @@ struct vf_count_table {
 // Zeroes `table`, then asks each of the first `pf_count` functions of the adapter of `device` (in record order)
 // for its registered VF count; a failed query, or a function number outside the table, adds nothing. Returns 0,
 // or 17 when the device is not found.
-int32_t qrel_nvm_read_vf_count_table(const char* device, int pf_count, vf_count_table& table);
+[[nodiscard]] int32_t qrel_nvm_read_vf_count_table(const char* device, int pf_count, vf_count_table& table);
 
 // The PCI function number of the adapter's PF at `position` (record order among the functions that share the
 // adapter key of `device`); false when there is no such PF.
-bool qrel_nvm_pf_function_number(const char* device, uint32_t position, uint32_t& function);
+[[nodiscard]] bool qrel_nvm_pf_function_number(const char* device, uint32_t position, uint32_t& function);
