@@ -83,6 +83,7 @@ TEST_F(PtpCli, SetArgumentForms) {
         at(A, set({"primary_pf", "0x1"}), 16, "", not_integer("primary_pf")),
         at(A, set({"primary_pf", "-1"}), 16, "", "Option not supported: '1', use -h for help.\n"),
         at(A, set({"failover_timer", "1s"}), 16, "", not_integer("failover_timer")),
+        at(A, set({"failover_timer", "+0"}), 16, "", not_integer("failover_timer")),
         at(A, set({"secondary_mode", "ALL"}), 16, "", mode_text),
         at(A, set({"primary_pf", "0", "secondary_mode", "none"}), 16, "", mode_text),
         // Names and word counts.
@@ -114,6 +115,8 @@ TEST_F(PtpCli, VfNumbersAreCheckedAgainstTheOwningFunction) {
            vf_not_configured("primary_vf", "3", 2)),
         at(A, W{"set_ptp_extended", "primary_vf_pf", "1", "primary_vf", "65538"}, 16, "",
            vf_not_configured("primary_vf", "65538", 2)),
+        at(A, W{"set_ptp_extended", "primary_vf_pf", "1", "primary_vf", "4294967295"}, 16, "",
+           vf_not_configured("primary_vf", "4294967295", 2)),
         at(A, W{"set_ptp_extended", "primary_vf_pf", "1", "primary_vf", "4294967296"}, 16, "",
            vf_not_configured("primary_vf", "4294967295", 2)),
         at(A, W{"set_ptp_extended", "primary_vf_pf", "0", "primary_vf", "0"}, 16, "",

@@ -130,7 +130,9 @@ TEST_F(TsioCli, DllSourceForms) {
         at(A, dll("x", "0"), 16, "", kSource),
         at(A, dll("+1", "0"), 16, "", kSource),
         at(A, dll("0", "4"), 16, "", kFrequency),
+        at(A, dll("0", "4294967295"), 16, "", kFrequency),
         at(A, dll("0", "4294967296"), 16, "", kFrequency),
+        at(A, dll("0", "+3"), 16, "", kFrequency),
         at(A, dll("0", "3Hz"), 16, "", kFrequency),
     });
 }
