@@ -245,8 +245,11 @@ TEST_F(CoredumpCli, FirmwareFailuresEndWithTheirStatus) {
             const CoreRecord& rec = f.records[i + 1];
             EXPECT_EQ(rec.status, c.statuses[i]) << c.name << " " << i;
             EXPECT_EQ(rec.data.size(), c.lengths[i]) << c.name << " " << i;
-            if (rec.status != 0) EXPECT_EQ(rec.duration, 0u) << c.name << " " << i;
-            if (rec.status == 0) EXPECT_EQ(rec.data, segment_bytes(i)) << c.name << " " << i;
+            if (rec.status != 0) {
+                EXPECT_EQ(rec.duration, 0u) << c.name << " " << i;
+            } else {
+                EXPECT_EQ(rec.data, segment_bytes(i)) << c.name << " " << i;
+            }
         }
         EXPECT_EQ(f.has_trailer, c.trailer) << c.name;
         EXPECT_EQ(f.trailer_count, c.trailer_count) << c.name;
