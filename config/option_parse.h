@@ -40,6 +40,8 @@ bool is_afm_rm_option(const nvm_option_request* request);
 
 // True when `text` is empty or holds only decimal digits.
 bool is_decimal_string(const char* text);
+// The same test, under the name the clock and service commands use.
+bool is_digit_string(const char* text);
 
 // Reads `count` unsigned numbers separated by single ":" from the start of `text`, each after optional white
 // space and sign, of at most `width` characters (0: no limit), the way a "%Nu:%Nu..." scan reads them; values

@@ -89,6 +89,8 @@ bool is_decimal_string(const char* text) {
     return true;
 }
 
+bool is_digit_string(const char* text) { return is_decimal_string(text); }
+
 int qrelnvm_scan_option_elements(const char* text, int count, int width, uint32_t* values) {
     if (text == nullptr) return 0;
     const char* p = text;

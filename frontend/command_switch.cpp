@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "config/clock_commands.h"
 #include "config/coredump.h"
 #include "config/option_commands.h"
 #include "config/service_commands.h"
@@ -186,6 +187,14 @@ int32_t qrelnvm_dispatch_command(dispatch_run& run) {
         case CMD_LIVEPATCH:
             return qrelnvm_livepatch_command(run.selector.c_str(), command_words(run), run.block,
                                              read_file_to_buffer);
+        case CMD_TSIO_FUNCTION_PIN:
+        case CMD_DUTY_CYCLE:
+        case CMD_DLL_SOURCE:
+        case CMD_GET_PTP_EXTENDED:
+        case CMD_SET_PTP_EXTENDED:
+        case CMD_SET_SYNC_ETHERNET:
+        case CMD_GET_SYNC_ETHERNET:
+            return qrelnvm_clock_command(index, run.command_word, run.selector.c_str(), run.argc, run.args);
         case CMD_DEVICE_INFO:
         case CMD_GET_BACKUP_POWER_CONFIG:
         case CMD_SET_BACKUP_POWER_CONFIG:

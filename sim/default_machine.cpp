@@ -176,6 +176,10 @@ Machine make_default_machine() {
     add_default_nvm(b, a1, false, "QRS5B0467890");
     set_default_firmware(b.machine(), a0, 4, true);
     set_default_firmware(b.machine(), a1, 0, false);
+    // The generation-8 adapter has the PTP extended parameters and the synchronous Ethernet clock outputs.
+    FirmwareState& clocks = b.machine().find_adapter(a0)->firmware;
+    clocks.capability_flags |= 1u << 2;
+    clocks.capability_clock_flags = 0x80;
     return b.machine();
 }
 

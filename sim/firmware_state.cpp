@@ -41,6 +41,7 @@ json firmware_to_json(const FirmwareState& s) {
     j["vf_return_ms"] = s.vf_return_ms;
     j["capability_flags"] = s.capability_flags;
     j["capability_ext_flags"] = s.capability_ext_flags;
+    j["capability_clock_flags"] = s.capability_clock_flags;
     j["config_flags"] = s.config_flags;
     j["error_recovery_address"] = s.error_recovery_address;
     j["crash_dump_time"] = s.crash_dump_time;
@@ -76,6 +77,7 @@ void firmware_from_json(const json& j, FirmwareState& s) {
     take_json_field(j, "vf_return_ms", s.vf_return_ms);
     take_json_field(j, "capability_flags", s.capability_flags);
     take_json_field(j, "capability_ext_flags", s.capability_ext_flags);
+    take_json_field(j, "capability_clock_flags", s.capability_clock_flags);
     take_json_field(j, "config_flags", s.config_flags);
     take_json_field(j, "error_recovery_address", s.error_recovery_address);
     take_json_field(j, "crash_dump_time", s.crash_dump_time);
@@ -119,13 +121,19 @@ void set_management_patch_target(FirmwareState& s) {
 json function_firmware_to_json(const FunctionFirmware& s) {
     return {{"registered_vfs", s.registered_vfs},
             {"ver_get_delay_ms", s.ver_get_delay_ms},
+            {"synce", {{"frequency_profile", s.synce.frequency_profile}, {"clock_states", s.synce.clock_states}}},
             {"prbs_refused", s.prbs_refused}};
+
 }
 
 void function_firmware_from_json(const json& j, FunctionFirmware& s) {
     take_json_field(j, "registered_vfs", s.registered_vfs);
     take_json_field(j, "ver_get_delay_ms", s.ver_get_delay_ms);
     take_json_field(j, "prbs_refused", s.prbs_refused);
+    if (j.contains("synce")) {
+        take_json_field(j["synce"], "frequency_profile", s.synce.frequency_profile);
+        take_json_field(j["synce"], "clock_states", s.synce.clock_states);
+    }
 }
 
 }  // namespace sim

@@ -64,6 +64,7 @@ struct FirmwareState {
     // Firmware request answers.
     uint32_t capability_flags = 1u << 22;  // 0x0015 u32 at 12 (bit 22 live firmware update)
     uint32_t capability_ext_flags = 0;     // 0x0015 u32 at 80 (bit 3 ask 0x0016, bit 10 live patch)
+    uint8_t capability_clock_flags = 0;    // 0x0015 u8 at 88 (bit 7 synchronous Ethernet clock outputs)
     uint16_t config_flags = 1u << 9;       // 0x0016 u16 at 14 (bit 5 multi-host, bit 9 live firmware update)
     uint32_t error_recovery_address = 0;   // 0x000C u32 at 200
     uint32_t crash_dump_time = 0;          // 0xFF1D u32 at 16
@@ -77,9 +78,16 @@ struct FirmwareState {
 // Adapters before the two-firmware generation patch one firmware, the management firmware, as target 1.
 void set_management_patch_target(FirmwareState& state);
 
+// The synchronous Ethernet settings of one function, as 0x01AB leaves them and 0x01AC answers them.
+struct SynceSettings {
+    uint8_t frequency_profile = 0;  // 1: 25 MHz; 0: none configured
+    uint8_t clock_states = 0;       // bit 0 primary, bit 1 secondary recovered clock enabled
+};
+
 // The firmware facts of one PCI function.
 struct FunctionFirmware {
     uint16_t registered_vfs = 0;    // 0x0016 u16 at 74
+    SynceSettings synce;
     uint32_t ver_get_delay_ms = 0;  // after a hot reset, how much later than the firmware this function answers
     bool prbs_refused = false;      // 0x0027 byte 36 = 1: the function's port refuses the PRBS test
 };

@@ -36,6 +36,31 @@ uint16_t port_of(const DriverCall& c) {
     return 0;
 }
 
+// Synchronous Ethernet configuration (only on firmware whose capability byte 88 has bit 7): body byte 16 says
+// which of the profile (17), primary (18) and secondary (19) clock states it sets; only those change. A profile
+// other than 25 MHz (1), a state other than 0 or 1, or a clock output enabled while no profile is configured is
+// refused and changes nothing.
+bool configure_synce(DriverCall& c, const std::vector<uint8_t>& req) {
+    const uint8_t enables = req[16];
+    if ((enables & ~0x07u) != 0) return c.fail(DRIVER_ERROR_INVALID_PARAMETER);
+    SynceSettings next = c.function.firmware.synce;
+    if (enables & 0x01) {
+        if (req[17] != 1) return c.fail(DRIVER_ERROR_INVALID_PARAMETER);
+        next.frequency_profile = req[17];
+    }
+    for (int clock = 0; clock < 2; ++clock) {
+        if (!(enables & (0x02 << clock))) continue;
+        const uint8_t state = req[18 + clock];
+        if (state > 1) return c.fail(DRIVER_ERROR_INVALID_PARAMETER);
+        next.clock_states = static_cast<uint8_t>(state ? (next.clock_states | (1u << clock))
+                                                       : (next.clock_states & ~(1u << clock)));
+    }
+    if (next.clock_states != 0 && next.frequency_profile == 0) return c.fail(DRIVER_ERROR_INVALID_PARAMETER);
+    c.function.firmware.synce = next;
+    persist_description();
+    return true;
+}
+
 // The function of the adapter at `port` (the calling function when there is none).
 const Function& function_at_port(const DriverCall& c, uint16_t port) {
     uint16_t n = 0;
@@ -66,6 +91,7 @@ bool answer(DriverCall& c, const std::vector<uint8_t>& req, std::vector<uint8_t>
         put16(resp, 10, port_of(c));
         put32(resp, 12, fw.capability_flags);
         put32(resp, 80, fw.capability_ext_flags);
+        resp[88] = fw.capability_clock_flags;
         return true;
     case 0x0016:  // function configuration
         sized(112);
@@ -86,8 +112,15 @@ bool answer(DriverCall& c, const std::vector<uint8_t>& req, std::vector<uint8_t>
         sized(16);
         return true;
     case 0x01AB:  // synchronous Ethernet configuration
-    case 0x01AC:  // synchronous Ethernet query
+        if (!(fw.capability_clock_flags & 0x80)) return c.fail(DRIVER_ERROR_NOT_SUPPORTED);
+        if (!configure_synce(c, req)) return false;
         sized(16);
+        return true;
+    case 0x01AC:  // synchronous Ethernet query: profile at 8, clock states at 9
+        if (!(fw.capability_clock_flags & 0x80)) return c.fail(DRIVER_ERROR_NOT_SUPPORTED);
+        sized(16);
+        resp[8] = c.function.firmware.synce.frequency_profile;
+        resp[9] = c.function.firmware.synce.clock_states;
         return true;
     case 0xFF1D:  // crash-dump time
         sized(64);

@@ -34,6 +34,7 @@ protected:
         sim::FirmwareState& fw = builder.machine().adapters[0].firmware;
         fw.capability_flags = (1u << 22) | (1u << 2);
         fw.capability_ext_flags = 0x408;
+        fw.capability_clock_flags = 0x80;
         fw.config_flags = (1u << 5) | (1u << 9);
         fw.error_recovery_address = 0x00123401;
         fw.crash_dump_time = 1767000000;
@@ -71,10 +72,10 @@ TEST_F(SimFmsg, EachRequestAnswersItsLengthAndFields) {
         {0x0015, 96, 10, 2, 1},  // the port of the second function
         {0x0015, 96, 12, 4, (1u << 22) | (1u << 2)},
         {0x0015, 96, 80, 4, 0x408},
+        {0x0015, 96, 88, 1, 0x80},
         {0x0016, 112, 14, 2, 0x220},
         {0x0016, 112, 74, 2, 6},
         {0x0027, 104, 16, 2, 0xFFFF},
-        {0x01AB, 16, 2, 2, 0x01AB},
         {0x01AC, 16, 2, 2, 0x01AC},
         {0xFF1D, 64, 16, 4, 1767000000},
     };
@@ -89,6 +90,45 @@ TEST_F(SimFmsg, EachRequestAnswersItsLengthAndFields) {
     }
     EXPECT_FALSE(send(request(0x0BAD)).ok);
     EXPECT_FALSE(send(request(0x0015, 12)).ok);  // shorter than a request
+}
+
+TEST_F(SimFmsg, SynceConfigurationChangesOnlyTheEnabledFieldsOfTheFunction) {
+    start();
+    auto configure = [&](uint8_t enables, uint8_t profile, uint8_t primary, uint8_t secondary) {
+        bytes req = request(0x01AB);
+        req[16] = enables;
+        req[17] = profile;
+        req[18] = primary;
+        req[19] = secondary;
+        const DriverAnswer a = send(req);
+        if (a.ok) {
+            EXPECT_EQ(a.number("msg_length"), 16u);
+            EXPECT_EQ(le(a.bytes("hw_msg"), 2, 2), 0x01ABu);
+        }
+        return a.ok ? 0 : int(a.error);
+    };
+    auto settings = [&](const std::string& fid) {
+        const bytes r = send(request(0x01AC), fid).bytes("hw_msg");
+        return std::make_pair(int(r.at(8)), int(r.at(9)));
+    };
+    EXPECT_EQ(configure(0x02, 0, 1, 0), 87);  // a clock output without a profile
+    EXPECT_EQ(configure(0x01, 2, 0, 0), 87);  // no such profile
+    EXPECT_EQ(configure(0x08, 1, 0, 0), 87);  // no such field
+    EXPECT_EQ(settings("a0.f1"), std::make_pair(0, 0));
+    EXPECT_EQ(configure(0x03, 1, 1, 1), 0);  // the secondary state is not enabled: left as it was
+    EXPECT_EQ(settings("a0.f1"), std::make_pair(1, 0x01));
+    EXPECT_EQ(configure(0x04, 0, 0, 2), 87);
+    EXPECT_EQ(configure(0x06, 0, 0, 1), 0);
+    EXPECT_EQ(settings("a0.f1"), std::make_pair(1, 0x02));
+    EXPECT_EQ(settings("a0.f0"), std::make_pair(0, 0));  // each function has its own
+    sim::Machine kept;
+    std::string error;
+    ASSERT_TRUE(sim::load_machine(dir.path(), kept, error)) << error;
+    EXPECT_EQ(kept.find_function("a0.f1")->firmware.synce.clock_states, 0x02);  // kept in the machine folder
+
+    live_adapter().firmware.capability_clock_flags = 0;
+    EXPECT_EQ(configure(0x02, 0, 1, 0), 50);
+    EXPECT_FALSE(send(request(0x01AC)).ok);
 }
 
 TEST_F(SimFmsg, LivePatchOperationsFollowTheQueryBits) {
