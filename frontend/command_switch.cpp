@@ -119,12 +119,6 @@ std::vector<std::string> command_words(const dispatch_run& run) {
 
 const char* qrelnvm_build_banner() { return g_build_banner; }
 
-int32_t qrelnvm_command_not_available(int command_index) {
-    const char* word = command_index >= 0 && command_index < QRELNVM_COMMAND_COUNT ? command_table[command_index] : "";
-    std::fprintf(stderr, "The %s command is not available in this build.\n", word);
-    return HVCRETVAL_UNSUPPORTED_OPERATION;
-}
-
 int32_t qrelnvm_dispatch_command(dispatch_run& run) {
     write_build_banner();
     const int index = run.command_index;
@@ -202,6 +196,7 @@ int32_t qrelnvm_dispatch_command(dispatch_run& run) {
         case CMD_FREE_NTUPLE_FILTER:
             return EXIT_OK;  // these ran during the walk
         default:
-            return qrelnvm_command_not_available(index);
+            // The help page, the refused words and the words the walk ends on never reach the switch.
+            return HVCRETVAL_UNSUPPORTED_OPERATION;
     }
 }

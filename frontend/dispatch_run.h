@@ -36,5 +36,3 @@ int32_t qrelnvm_dispatch_command(dispatch_run& run);
 // The registration of the event-log source, done at the start of every run; failures are silent.
 void qrelnvm_register_event_source();
 
-// Says on standard error that a command is not available in this build; returns -58.
-int32_t qrelnvm_command_not_available(int command_index);

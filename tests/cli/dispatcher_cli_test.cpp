@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,12 +11,6 @@
 namespace {
 
 const std::string kNotAvailable = "not available in this build";
-// Command words whose commands are still being built on other branches; a word leaves the list when its command
-// lands.
-const std::vector<std::string> kWordsBuiltElsewhere = {
-    "coredump",          "resmgmt",         "tsio_function_pin", "duty_cycle",        "dll_source",
-    "get_ptp_extended",  "set_ptp_extended", "set_sync_ethernet", "get_sync_ethernet",
-};
 const std::string kSyntax = "Error: Invalid syntax. Please run \"qrelnvm ";
 
 class DispatcherCli : public SimCliTest {};
@@ -198,8 +191,6 @@ TEST_F(DispatcherCli, EveryCommandWordIsAvailable) {
     use_adapters(1);
     for (int index = 0; index < QRELNVM_COMMAND_COUNT; ++index) {
         const std::string word = command_table[index];
-        if (std::find(kWordsBuiltElsewhere.begin(), kWordsBuiltElsewhere.end(), word) != kWordsBuiltElsewhere.end())
-            continue;
         const RunResult r = run({word});
         EXPECT_EQ(r.out.find(kNotAvailable), std::string::npos) << word << ": " << r.out;
         EXPECT_EQ(r.err.find(kNotAvailable), std::string::npos) << word << ": " << r.err;
