@@ -25,6 +25,8 @@ std::string help_page(int index) {
 TEST_F(DispatcherCli, FrontEndExitCodes) {
     use_adapters(1);
     work_.write("a.pkg", "x");
+    work_.make_fifo("fifo.pkg");                  // a read would wait for a writer for ever
+    work_.make_sparse("huge.pkg", 1ull << 30);   // no package is this large
     const std::vector<CliCase> cases = {
         {{"version"}, 0, "Halvorin Vantriska-P/Q/R firmware update and configuration utility\nVersion v225.0.130.0\n",
          ""},
@@ -48,6 +50,8 @@ TEST_F(DispatcherCli, FrontEndExitCodes) {
         {{"install", "-online"}, -58, "\nHalvorin Vantriska-P/Q/R firmware update and configuration utility version v225.0.130.0\n", "Online package lookup is not available in this build.\n"},
         {{"install", "a.pkg"}, 4, "\nHalvorin Vantriska-P/Q/R firmware update and configuration utility version v225.0.130.0\n", "Invalid package file. Package installation failed\n"},
         {{"coredump", "a", "b", "c"}, -1, "", kSyntax + "coredump -h\" for help.\n"},
+        {{"list", "fifo.pkg"}, -57, "Package File: fifo.pkg\n", "Command 'list' error: UNSUPPORTED_FILE_TYPE\n"},
+        {{"verify", "huge.pkg"}, -57, "Package File: huge.pkg\n", "Command 'verify' error: UNSUPPORTED_FILE_TYPE\n"},
     };
     expect_cli_cases(cases, [this](const std::vector<std::string>& args) { return run(args); });
 }

@@ -138,6 +138,8 @@ TEST_F(InstallCli, VersionDecisionsAndConfirmation) {
 
 TEST_F(InstallCli, RefusalsStopBeforeAnythingIsWritten) {
     work_.write("garbage.pkg", "not a package at all");
+    work_.make_fifo("fifo.pkg");
+    work_.make_sparse("huge.pkg", 1ull << 30);
     package("other.pkg", "225.0.0.0", 0x1234);
     package("a.pkg", "225.0.0.0");
     package("b.pkg", "225.0.0.1");
@@ -150,6 +152,8 @@ TEST_F(InstallCli, RefusalsStopBeforeAnythingIsWritten) {
     const std::vector<Case> cases = {
         {{"-y", "install", "other.pkg"}, 4, "", "Invalid package file. Package installation failed\n"},
         {{"-y", "install", "garbage.pkg"}, 4, "", "Invalid package file. Package installation failed\n"},
+        {{"-y", "install", "fifo.pkg"}, 4, "", "Invalid package file. Package installation failed\n"},
+        {{"-y", "install", "huge.pkg"}, 4, "", "Invalid package file. Package installation failed\n"},
         {{"-y", "install", "nothing*.pkg"}, 1, "No package files found in the given path. Package installation failed\n", ""},
         {{"-y", "install=?.pkg"}, 76, "\ta.pkg\n\tb.pkg\n", "ERROR: Multiple supported package files found.\n"},
         {{"-y", "-recovery", "install", "a.pkg"}, -1, "Please specify \"-dev=\" option for recovery to perform.\n", ""},
