@@ -251,7 +251,7 @@ int32_t qrel_nvm_get_nic_info(DeviceInfoList& set, const DeviceInfoData& data, d
     record.revision = static_cast<int8_t>(hex_field(rest, 38, 2));
 
     qrel_nvm_get_location_info(record, set, data);
-    qrel_nvm_read_driver_gen_info(record);
+    (void)qrel_nvm_read_driver_gen_info(record);  // a driver that does not answer leaves the generation fields 0
     read_chip_id(record);
 
     class_key.reset();

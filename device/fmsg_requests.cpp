@@ -70,7 +70,7 @@ int32_t qrel_nvm_get_live_update_cap(const char* adapter, uint32_t domain, uint3
         request.pci_bus = static_cast<uint16_t>(bus);
         request.pci_device = static_cast<uint16_t>(device);
         request.pci_function = static_cast<uint16_t>(function);
-        qrel_nvm_get_option(adapter, request);  // a failed read leaves the value 0
+        (void)qrel_nvm_get_option(adapter, request);  // a failed read leaves the value 0
         if (request.value[0] == 0) {
             qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "NVM option 917(live fw update) not enabled.\n");
             return HVCRETVAL_DEVICE_RESET_NVM_OPTION_NOT_ENABLED;

@@ -268,7 +268,7 @@ int32_t qrelnvm_backup_nvm(const char* adapter, const cli_option_block& block, i
     qrel_nvm_get_device_kind(adapter, generation);
     uint16_t ids[4] = {};
     char mac_digits[16] = "";
-    qrel_nvm_get_pci_ids(adapter, ids, nullptr, mac_digits);
+    (void)qrel_nvm_get_pci_ids(adapter, ids, nullptr, mac_digits);  // without a MAC the name has no MAC digits
     const std::string file_name = backup_file_name(block, adapter, mac_digits);
 
     std::vector<nvm_dir_entry> rows(MAX_RECORDS);

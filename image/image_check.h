@@ -31,14 +31,14 @@ struct image_trailer {
 };
 static_assert(sizeof(image_trailer) == IMAGE_TRAILER_SIZE, "trailer record is 288 bytes");
 
-int32_t qrelnvmVerifyBinImage(const uint8_t* image, size_t length);
-int32_t qrelnvmReadTrailer(const uint8_t* base, size_t offset, size_t length, image_trailer* out);
-int32_t qrelnvmGetTrailer(const uint8_t* image, size_t length, image_trailer* out);
-int32_t qrelnvmVerifyImage(const uint8_t* image, size_t length);
-int32_t qrelnvmVerifyImageAt(const uint8_t* base, size_t offset, size_t length);
+[[nodiscard]] int32_t qrelnvmVerifyBinImage(const uint8_t* image, size_t length);
+[[nodiscard]] int32_t qrelnvmReadTrailer(const uint8_t* base, size_t offset, size_t length, image_trailer* out);
+[[nodiscard]] int32_t qrelnvmGetTrailer(const uint8_t* image, size_t length, image_trailer* out);
+[[nodiscard]] int32_t qrelnvmVerifyImage(const uint8_t* image, size_t length);
+[[nodiscard]] int32_t qrelnvmVerifyImageAt(const uint8_t* base, size_t offset, size_t length);
 uint32_t qrelnvmGetImageDirType(const uint8_t* base, size_t offset, size_t length);
-int32_t qrelnvmCheckImageType(const uint8_t* base, size_t offset, size_t length, uint32_t type);
+[[nodiscard]] int32_t qrelnvmCheckImageType(const uint8_t* base, size_t offset, size_t length, uint32_t type);
 // Checks the entry's data_length bytes at base + offset against the entry.
-int32_t qrelnvmVerifyItemAt(const nvm_dir_entry* entry, const uint8_t* base, size_t offset);
-int32_t qrelnvmVerifyItem(const nvm_dir_entry* entry, const uint8_t* data);
+[[nodiscard]] int32_t qrelnvmVerifyItemAt(const nvm_dir_entry* entry, const uint8_t* base, size_t offset);
+[[nodiscard]] int32_t qrelnvmVerifyItem(const nvm_dir_entry* entry, const uint8_t* data);
 

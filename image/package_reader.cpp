@@ -220,8 +220,9 @@ int32_t qrelnvmReadPkgItems(const uint8_t* pkg, size_t len, uint32_t first, uint
         if (at + stride > data_end) return HVCRETVAL_INVALID_MANIFEST;
         uint8_t part_one[64] = {};
         uint8_t part_two[NVM_DIR_ENTRY_SIZE] = {};
-        read_bytes(part_one, pkg, size_t(at), one);
-        read_bytes(part_two, pkg, size_t(at + mh.part_one), two);
+        // Both copies lie inside the manifest, as checked just above.
+        (void)read_bytes(part_one, pkg, size_t(at), one);
+        (void)read_bytes(part_two, pkg, size_t(at + mh.part_one), two);
         manifest_item* item = &out[read++];
         memset(item, 0, sizeof *item);
         item->directive = part_one[0];

@@ -44,7 +44,7 @@ bool keep_install_log(const char* device, std::vector<uint8_t>& copy) {
     if (index < 0 || entry.length == 0) return false;
     copy.assign(static_cast<size_t>(entry.length) + 1, 0);
     if (is_pci_only_adapter(device)) {
-        qrel_nvm_unsupported_op(device);
+        (void)qrel_nvm_unsupported_op(device);  // called for its message; the answer is always unsupported
         return true;
     }
     uint32_t received = entry.data_length < entry.length ? entry.data_length : entry.length;
@@ -115,7 +115,7 @@ void give_reboot_advice(const install_entry& entry, const char* path, const cli_
             qrelnvm_log(LOG_DEST_BOTH, LOG_LEVEL_INFO, "%s", cfg_text);
             return;
         }
-        qrel_nvm_query_fw_status(entry.name, 0, 0, reset_type);
+        (void)qrel_nvm_query_fw_status(entry.name, 0, 0, reset_type);  // a failed query leaves no reset named
     } else if (generation < 6 && cfg_package) {
         qrelnvm_log(LOG_DEST_BOTH, LOG_LEVEL_INFO, "%s", cfg_text);
         return;
@@ -186,9 +186,10 @@ int32_t qrelnvm_invoke_firmware_update(const install_entry& entry, const char* p
     const bool live_patch_package = qrelnvmIsLivePatchPkg(pkg.data, pkg.length);
 
     qrel_nvm_save_mac(entry.name);
-    // The NVM's PCIe microcode version as it was before the install, for the reboot advice.
+    // The NVM's PCIe microcode version as it was before the install, for the reboot advice; a failed read leaves
+    // it empty.
     char nvm_microcode[ITEM_VERSION_SIZE] = {};
-    qrelnvmReadItemVersion(entry.name, PCIE_MICROCODE_TYPE, 0, 0, 0, nvm_microcode, sizeof nvm_microcode);
+    (void)qrelnvmReadItemVersion(entry.name, PCIE_MICROCODE_TYPE, 0, 0, 0, nvm_microcode, sizeof nvm_microcode);
 
     std::vector<uint8_t> kept_log;
     const bool have_kept_log = cfg_package && keep_install_log(entry.name, kept_log);
@@ -215,7 +216,7 @@ int32_t qrelnvm_invoke_firmware_update(const install_entry& entry, const char* p
     if (have_kept_log)
         write_back_install_log(entry.name, kept_log);
     else
-        qrelnvm_report_install_log(entry.name, pkg.data, pkg.length);
+        (void)qrelnvm_report_install_log(entry.name, pkg.data, pkg.length);
 
     const int32_t exit_code = report_install_status(status, path);
 

@@ -80,7 +80,7 @@ void read_nvm_version(const char* device, char* text, size_t size) {
         status = qrel_nvm_get_pkg_version(device, text, size);
     if (status == 0 && text[0] != '\0') return;
     text[0] = '\0';
-    qrelnvmReadItemVersion(device, 1, 0, 0, 0, text, size);
+    (void)qrelnvmReadItemVersion(device, 1, 0, 0, 0, text, size);  // an unreadable version stays empty
 }
 
 // The first record of the adapter with this key.

@@ -14,4 +14,4 @@ bool is_pci_only_adapter(const char* device);
 
 // Writes `text` as the install log (type 1), its length rounded up to a multiple of 4 with NUL bytes; the old
 // data after it is cleared. On an adapter reached only over PCI the unsupported answer.
-int32_t write_install_log_text(const char* device, const std::string& text);
+[[nodiscard]] int32_t write_install_log_text(const char* device, const std::string& text);
