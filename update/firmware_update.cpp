@@ -213,10 +213,13 @@ int32_t qrelnvm_invoke_firmware_update(const install_entry& entry, const char* p
         return 21;
     }
 
-    if (have_kept_log)
-        write_back_install_log(entry.name, kept_log);
-    else
-        (void)qrelnvm_report_install_log(entry.name, pkg.data, pkg.length);
+    // A log that was not written back keeps its lines as they were in the NVM, unreported ones included, and the
+    // next report tries them again; the failure is only logged.
+    const int32_t log_status = have_kept_log ? write_back_install_log(entry.name, kept_log)
+                                             : qrelnvm_report_install_log(entry.name, pkg.data, pkg.length);
+    if (log_status != 0)
+        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: Install log not written back: %s\n",
+                    "qrelnvm_invoke_firmware_update", qrelnvmGetRetValString(log_status));
 
     const int32_t exit_code = report_install_status(status, path);
 

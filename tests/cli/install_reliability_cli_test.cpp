@@ -76,13 +76,17 @@ TEST_F(InstallReliabilityCli, InstallLogIsNeverLostOrReportedTwice) {
     EXPECT_EQ(log_text(), kTwoLinesReported + new_install_line('0') + new_install_line('0'));
     EXPECT_EQ(event_texts(machine_dir()).size(), 4u);
 
-    // A failed write-back leaves the log as it was (the next report tries the lines again).
+    // A failed write-back leaves the log as it was (the next report tries the lines again), and says so.
     sim::FaultRule& write_back = fresh(kTwoLines).add_fault("wmi.method", "HLVN_NVRAMAccess.Modify");
     write_back.skip = 1;  // the staging write passes
     write_back.times = 1;
     write_back.error = 5;
+    work_.write("qrelnvm.log", "");
     EXPECT_EQ(install().exit_code, 0);
     EXPECT_EQ(log_text(), kTwoLines + new_install_line('F'));
+    EXPECT_TRUE(contains(work_.read("qrelnvm.log"),
+                         "qrelnvm_invoke_firmware_update: Install log not written back: INVALID_INDEX_PARAMETER\n"))
+        << work_.read("qrelnvm.log");
 }
 
 TEST_F(InstallReliabilityCli, LogIsTrimmedToWholeLinesWithNoStaleTail) {
@@ -116,6 +120,16 @@ TEST_F(InstallReliabilityCli, ConfigurationPackageLeavesTheLogAsItWas) {
         << r.out;
     EXPECT_EQ(log_text(), kTwoLines);
     EXPECT_TRUE(event_texts(machine_dir()).empty());
+
+    // The kept log that cannot be written back is logged as such.
+    sim::FaultRule& write_back = fresh(kTwoLines).add_fault("wmi.method", "HLVN_NVRAMAccess.Modify");
+    write_back.skip = 1;  // the staging write passes
+    write_back.times = 1;
+    write_back.error = 5;
+    work_.write("qrelnvm.log", "");
+    EXPECT_EQ(install("cfg.pkg").exit_code, 0);
+    EXPECT_TRUE(contains(work_.read("qrelnvm.log"),
+                         "qrelnvm_invoke_firmware_update: Install log not written back: INVALID_INDEX_PARAMETER\n"));
 }
 
 TEST_F(InstallReliabilityCli, MacAddressesAreRestoredAfterEveryInstall) {
