@@ -72,6 +72,12 @@ TEST_F(ResetCli, HotResetOutcomes) {
         {"virtual functions do not return",
          [](ResetCli& t) { t.fresh(4).add_fault("firmware.reset", "vfs", "a0.f1"); }, 42,
          kCompleted + "4 out of 8 virtual functions loaded successfully\n"},
+        // A value that could not be read before the reset never counts as one that came back.
+        {"reset counter unreadable before the reset",
+         [](ResetCli& t) { t.fresh().add_fault("wmi.get", "HLVN_FwResetState.fw_reset_cnt").times = 1; }, 5, kFailed},
+        {"virtual function count unreadable before the reset",
+         [](ResetCli& t) { t.fresh().add_fault("fmsg.request", "0x0016", "a0.f1").times = 1; }, 42,
+         kCompleted + "0 out of 0 virtual functions loaded successfully\n"},
         {"reset refused", [](ResetCli& t) { t.fresh().add_fault("wmi.method", "HLVN_NVRAMAccess.ResetFw").error = 5; },
          5, kFailed},
         {"images repaired", [](ResetCli& t) { t.fresh(); t.firmware().health_status = 0x2; }, 0, kCompleted},
