@@ -160,7 +160,7 @@ TEST_F(ResetCli, LiveInstallEndsInAHotReset) {
     // A MAC address that cannot be restored: no hot reset, the reboot advice, and a failing exit code.
     fresh(2);
     sim::FaultRule& changed = builder_.add_fault("wmi.answer", "HLVN_NVRAMAccess.GetNvmOpt.out_buff");
-    changed.skip = 4;  // discovery once per function, the live-update option, the save
+    changed.skip = 5;  // discovery once per function, the live-update option, the save twice
     changed.times = 1;
     changed.data = std::vector<uint8_t>(8, 0x55);
     builder_.add_fault("wmi.method", "HLVN_NVRAMAccess.SetNvmOpt").error = 5;
