@@ -1,12 +1,10 @@
 #include "image/package_reader.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
+#include "common/whole_file.h"
 #include "image/crc32.h"
 #include "image/image_check.h"
 #include "image/status_codes.h"
@@ -79,26 +77,6 @@ int32_t find_in_range(const uint8_t* buf, prop_range r, uint32_t type, size_t* v
     return HVCRETVAL_ITEM_NOT_FOUND;
 }
 
-// Only a regular file (or a link to one) whose size a package can have is opened: a pipe or a device would block
-// the read or never end it, and a huge file would be read whole into memory before it is refused. A name that
-// does not exist is left to the open, which reports it.
-int32_t check_package_file_kind(const char* path) {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found || status.type() == std::filesystem::file_type::none)
-        return HVCRETVAL_SUCCESS;
-    if (!std::filesystem::is_regular_file(status)) {
-        errno = std::filesystem::is_directory(status) ? EISDIR : EINVAL;
-        return HVCRETVAL_INVALID_LENGTH;
-    }
-    const uintmax_t size = std::filesystem::file_size(path, error);
-    if (!error && size > PKG_FILE_MAX_BYTES) {
-        errno = EFBIG;
-        return HVCRETVAL_INVALID_LENGTH;
-    }
-    return HVCRETVAL_SUCCESS;
-}
-
 }  // namespace
 
 int32_t read_bytes(void* dst, const uint8_t* base, size_t offset, size_t count) {
@@ -122,13 +100,12 @@ bool pkg_item_in_bounds(size_t len, const manifest_item& item) {
 int32_t read_whole_file(const char* path, uint8_t** buffer, size_t* length) {
     *buffer = nullptr;
     *length = 0;
-    const int32_t kind = check_package_file_kind(path);
-    if (kind != HVCRETVAL_SUCCESS) return kind;
+    if (!may_read_whole_file(path)) return HVCRETVAL_INVALID_LENGTH;
     FILE* f = fopen(path, "rb");
     if (!f) return HVCRETVAL_FILE_OPEN_FAILURE;
     long size = -1;
     if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
-    if (size <= 0 || uint64_t(size) > PKG_FILE_MAX_BYTES || fseek(f, 0, SEEK_SET) != 0) {
+    if (size <= 0 || uint64_t(size) > WHOLE_FILE_MAX_BYTES || fseek(f, 0, SEEK_SET) != 0) {
         fclose(f);
         return HVCRETVAL_INVALID_LENGTH;
     }
