@@ -1,9 +1,25 @@
 // Host file facilities that the tool's files and streams need.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 namespace platform {
 
 // The path that stands for the null device "NUL".
 const char* null_device_path();
+
+// Files the tool makes by name in the current directory, where another user may have put something of the same
+// name. Each returns 0 or the C runtime's error number (ENOSPC when the disk is full). None follows a symbolic
+// link.
+// Removes the directory entry `path` (a file, or a link itself); ENOENT when there is none.
+[[nodiscard]] int remove_file_entry(const char* path);
+// Creates `path` empty; EEXIST when anything of that name exists.
+[[nodiscard]] int create_new_file(const char* path);
+// Appends to the existing file `path`; a short write is a failure. `opened` tells whether the file opened.
+[[nodiscard]] int append_to_file(const char* path, const uint8_t* data, size_t length, bool& opened);
+// Reads the whole file `path`.
+[[nodiscard]] int read_whole_file(const char* path, std::vector<uint8_t>& data);
 
 }  // namespace platform
