@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/whole_file.h"
+
 uint8_t g_verbose_delete = 0;
 
 const char* get_file_extension(const char* name) {
@@ -15,6 +17,11 @@ const char* get_file_extension(const char* name) {
 uint8_t* read_file_to_buffer(const char* path, const char* mode, size_t* out_length, int32_t* out_status) {
     int32_t ignored_status = 0;
     int32_t& status = out_status != nullptr ? *out_status : ignored_status;
+    // A pipe, a device or a file larger than any patch has no length to take: refused before it is opened.
+    if (path != nullptr && !may_read_whole_file(path)) {
+        status = READ_FILE_EMPTY_OR_SHORT;
+        return nullptr;
+    }
     FILE* file = open_file_if_given(path, mode);
     if (file == nullptr) {
         status = READ_FILE_OPEN_FAILED;

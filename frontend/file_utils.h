@@ -19,7 +19,8 @@ extern uint8_t g_verbose_delete;
 const char* get_file_extension(const char* name);
 
 // Reads a whole file opened with `mode`. Returns a buffer allocated with malloc (the caller frees it) and sets
-// `*out_length` and `*out_status` (READ_FILE_OK); on failure returns null with the status set.
+// `*out_length` and `*out_status` (READ_FILE_OK); on failure returns null with the status set. What may not be
+// read whole (common/whole_file.h) is refused with READ_FILE_EMPTY_OR_SHORT before it is opened.
 uint8_t* read_file_to_buffer(const char* path, const char* mode, size_t* out_length, int32_t* out_status);
 
 // Replaces in place every character of `text` that occurs in `delimiters` by a NUL character and returns how many

@@ -191,7 +191,8 @@ int32_t qrelnvmGetItemVersion(uint32_t type, const uint8_t* d, size_t len, uint3
         if (*size < 4) return HVCRETVAL_INSUFFICIENT_SPACE;
         if (len < 60) return HVCRETVAL_INVALID_LENGTH_PARAMETER;
         char text[20];
-        snprintf(text, sizeof text, "%u.%u.%u.%u", d[56], d[57], d[58], d[59]);
+        // The u32 at 56 is stored little-endian and shown from its most significant byte.
+        snprintf(text, sizeof text, "%u.%u.%u.%u", d[59], d[58], d[57], d[56]);
         size_t n = strlen(text) < *size ? strlen(text) : *size;
         memcpy(out, text, n);
         *size = n;

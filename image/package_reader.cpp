@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/whole_file.h"
 #include "image/crc32.h"
 #include "image/image_check.h"
 #include "image/status_codes.h"
@@ -99,12 +100,12 @@ bool pkg_item_in_bounds(size_t len, const manifest_item& item) {
 int32_t read_whole_file(const char* path, uint8_t** buffer, size_t* length) {
     *buffer = nullptr;
     *length = 0;
+    if (!may_read_whole_file(path)) return HVCRETVAL_INVALID_LENGTH;
     FILE* f = fopen(path, "rb");
     if (!f) return HVCRETVAL_FILE_OPEN_FAILURE;
     long size = -1;
     if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
-    // Package fields are 32 bits wide, so a file of 4 GiB or more cannot be one.
-    if (size <= 0 || uint64_t(size) >= (uint64_t(1) << 32) || fseek(f, 0, SEEK_SET) != 0) {
+    if (size <= 0 || uint64_t(size) > WHOLE_FILE_MAX_BYTES || fseek(f, 0, SEEK_SET) != 0) {
         fclose(f);
         return HVCRETVAL_INVALID_LENGTH;
     }

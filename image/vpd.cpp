@@ -87,7 +87,10 @@ int32_t validate_vpd_image(const uint8_t* image, size_t length, const uint8_t** 
     vpd_resource r;
     while (read_vpd_resource(image, length, pos, &r)) {
         if (last) *last = image + pos;
-        // A resource whose data would pass the image end leaves the image without a reachable END.
+        // An END resource is judged by where its data end, even past the image; any other resource whose data
+        // would pass the image end leaves the image without a reachable END.
+        if (r.tag == VPD_TAG_END)
+            return r.data_offset + r.data_length == length ? HVCRETVAL_SUCCESS : HVCRETVAL_INVALID_END_TAG;
         if (length - r.data_offset < r.data_length) return HVCRETVAL_END_TAG_NOT_FOUND;
         const uint8_t* data = image + r.data_offset;
         int32_t status = HVCRETVAL_SUCCESS;
@@ -96,8 +99,6 @@ int32_t validate_vpd_image(const uint8_t* image, size_t length, const uint8_t** 
             for (size_t i = 0; i < r.data_length; ++i)
                 if (!id_byte_ok(data[i])) return HVCRETVAL_INVALID_STRING;
             break;
-        case VPD_TAG_END:
-            return r.data_offset + r.data_length == length ? HVCRETVAL_SUCCESS : HVCRETVAL_INVALID_END_TAG;
         case VPD_TAG_VPD_R:
             status = check_read_only_section(image, r.data_offset, r.data_length);
             break;

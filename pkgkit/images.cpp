@@ -61,12 +61,7 @@ bytes marker_image(uint16_t type, uint32_t version, size_t size) {
     bytes b(size, 0x33);
     size_t at = type == 61 ? 256 : 0;
     if (size >= at + 4) put32(b, at, 0xA5A5A5A5u);
-    if (size >= at + 60) {
-        b[at + 56] = uint8_t(version >> 24);
-        b[at + 57] = uint8_t(version >> 16);
-        b[at + 58] = uint8_t(version >> 8);
-        b[at + 59] = uint8_t(version);
-    }
+    if (size >= at + 60) put32(b, at + 56, version);
     if (size >= at + 64) put32(b, at + 60, 0x45F2D99Au);
     return b;
 }

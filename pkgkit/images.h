@@ -39,7 +39,8 @@ struct TrailerImage {
 };
 bytes trailer_image(const TrailerImage& desc);
 
-// Types 61, 62, 63: the 64-byte marker header (at 256 for 61), version at 56 (big-endian numbers a.b.c.d).
+// Types 61, 62, 63: the 64-byte marker header (at 256 for 61), version at 56 (a little-endian u32 whose bytes
+// from the most significant are the numbers a.b.c.d).
 bytes marker_image(uint16_t type, uint32_t version, size_t size);
 
 struct VpdField {

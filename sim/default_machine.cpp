@@ -20,7 +20,7 @@ bytes text_bytes(const std::string& s) { return bytes(s.begin(), s.end()); }
 
 struct Versions {
     uint8_t numbers[4];
-    uint32_t boot_image;  // a.b.c.d, one byte each, most significant first
+    uint32_t boot_image;  // a.b.c.d, a in the most significant byte (the items store the u32 little-endian)
 };
 constexpr Versions INSTALLED = {{224, 1, 30, 0}, 0xE0011E00};
 constexpr Versions SAMPLE = {{225, 0, 5, 0}, 0xE1000500};

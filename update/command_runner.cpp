@@ -49,8 +49,9 @@ int32_t run_on_each_adapter(const char* selector, int command_index, const packa
         qrelnvm_log(LOG_DEST_BOTH, LOG_LEVEL_INFO, "\nDevice #%d\n---------\n", pass + 1);
         qrelnvm_log(LOG_DEST_BOTH, LOG_LEVEL_INFO, "Device: %s\n", device);
         result = executor(device, command_index, files, block, argc, args);
+        // The failure text decides the exit code too: a busy adapter ends with 21, a syntax fault with 15.
         if (result != 0 && !(passes > 1 && is_unsupported_adapter_status(result)))
-            report_failure(command_index, result);
+            result = report_failure(command_index, result);
     }
     return result;
 }

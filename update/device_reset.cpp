@@ -42,6 +42,13 @@ bool adapter_records(const char* device, std::vector<device_record>& records) {
     return true;
 }
 
+// How many of the adapter's records a check covers: the first `pf_count`, at most 16. 0 when none is counted or
+// fewer records than that were found: a check that covers nothing must fail, never pass.
+int checked_functions(int pf_count, const std::vector<device_record>& records) {
+    const int n = pf_count < RESET_MAX_FUNCTIONS ? pf_count : RESET_MAX_FUNCTIONS;
+    return n > 0 && static_cast<int>(records.size()) >= n ? n : 0;
+}
+
 int active_pf_count(const char* key) {
     for (int r = 0; r < adapter_table.count; ++r)
         if (std::strcmp(adapter_table.rows[r].key, key) == 0) return adapter_table.rows[r].function_count;
@@ -98,8 +105,11 @@ int32_t qrel_nvm_get_active_vf_count(const char* device, int pf_count, std::map<
 int32_t qrel_nvm_check_pf_status(const char* device, int pf_count, int& loaded, uint32_t limit_seconds) {
     qrel_nvm_start_timer();
     std::vector<device_record> records;
-    adapter_records(device, records);
-    const int n = pf_count < static_cast<int>(records.size()) ? pf_count : static_cast<int>(records.size());
+    const int n = adapter_records(device, records) ? checked_functions(pf_count, records) : 0;
+    if (n == 0) {
+        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "%s: no physical function to check\n", "qrel_nvm_check_pf_status");
+        return 1;
+    }
     std::vector<bool> answered(n, false);
     while (true) {
         for (int i = 0; i < n; ++i) {
@@ -135,21 +145,27 @@ int32_t qrel_nvm_check_vf_status(const char* device, int pf_count, const std::ma
                     "qrel_nvm_check_vf_status");
         return 17;
     }
-    const int n = pf_count < static_cast<int>(records.size()) ? pf_count : static_cast<int>(records.size());
+    const int n = checked_functions(pf_count, records);
+    if (n == 0) {
+        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "%s: no physical function to check\n", "qrel_nvm_check_vf_status");
+        return 1;
+    }
     std::vector<bool> done(n, false);
     std::vector<uint16_t> now(n, 0);
     while (true) {
         for (int i = 0; i < n; ++i) {
             if (done[i]) continue;
             const device_record& r = records[i];
+            // A function whose count could not be read before the reset can never be shown to have its VFs back.
             const auto before = vf_before.find(r.function);
-            const uint16_t expected = before != vf_before.end() ? before->second : 0;
+            const bool known = before != vf_before.end();
+            const uint16_t expected = known ? before->second : 0;
             uint16_t count = 0;
             if (qrel_nvm_query_func_cfg_word(r.adapter_name, r.domain, r.bus, r.device, r.function, count) == 0) {
                 now[i] = count;
                 qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "FID (0x%x) registered_vfs = %d qrelnvm_reg_vfs[%d] = %d\n",
                             r.function, count, r.function, expected);
-                if (count == expected) {
+                if (known && count == expected) {
                     done[i] = true;
                     continue;
                 }
@@ -176,15 +192,25 @@ int32_t qrelnvm_invoke_device_reset(const install_entry& entry) {
     qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "active_pf_count = %d\n", pf_count);
     std::map<uint32_t, uint16_t> vf_before;
     uint32_t vf_total = 0;
-    (void)qrel_nvm_get_active_vf_count(entry.name, pf_count, vf_before, vf_total);
+    const int32_t vf_status = qrel_nvm_get_active_vf_count(entry.name, pf_count, vf_before, vf_total);
+    if (vf_status != 0) return vf_status;
     qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "Total Registered VF's in FW = %d\n", vf_total);
     uint32_t counter_before = 0;
-    (void)qrel_nvm_get_fw_reset_count(entry.name, entry.domain, entry.bus, entry.device, entry.function,
-                                      counter_before);
+    // Without the counter as it was, no later reading can show that the firmware went through the reset.
+    if (qrel_nvm_get_fw_reset_count(entry.name, entry.domain, entry.bus, entry.device, entry.function,
+                                    counter_before) != 0) {
+        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: Reading the reset counter failed\n",
+                    "qrelnvm_invoke_device_reset");
+        return hot_reset_failed();
+    }
     qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "Reset Counter before reset = %d\n", counter_before);
     uint32_t min_wait = 0, max_bailout = 0;
-    (void)qrel_nvm_get_fw_reset_times(entry.name, entry.domain, entry.bus, entry.device, entry.function, min_wait,
-                                      max_bailout);
+    if (qrel_nvm_get_fw_reset_times(entry.name, entry.domain, entry.bus, entry.device, entry.function, min_wait,
+                                    max_bailout) != 0) {
+        min_wait = max_bailout = 0;
+        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: Reading the reset wait times failed; the default waits apply\n",
+                    "qrelnvm_invoke_device_reset");
+    }
     qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "Min wait = %d Max bailout = %d\n", min_wait, max_bailout);
 
     const bool defaults = min_wait == 0 || max_bailout == 0;
@@ -215,9 +241,10 @@ int32_t qrelnvm_invoke_device_reset(const install_entry& entry) {
     qrel_nvm_start_timer();
     while (true) {
         uint32_t counter = 0;
-        (void)qrel_nvm_get_fw_reset_count(entry.name, entry.domain, entry.bus, entry.device, entry.function, counter);
+        const bool read = qrel_nvm_get_fw_reset_count(entry.name, entry.domain, entry.bus, entry.device,
+                                                      entry.function, counter) == 0;
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "Current Reset Counter = %d\n", counter);
-        if (counter != 0 && counter > counter_before) break;
+        if (read && counter != 0 && counter > counter_before) break;
         const double seconds = elapsed_seconds();
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "%s: fw_reg_cntr elapsed time = %f\n", "qrel_nvm_reset_status",
                     seconds);

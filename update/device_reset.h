@@ -19,10 +19,12 @@ constexpr int RESET_MAX_FUNCTIONS = 16;
 [[nodiscard]]
 int32_t qrel_nvm_get_active_vf_count(const char* device, int pf_count, std::map<uint32_t, uint16_t>& vf_counts,
                                      uint32_t& total);
-// 0 when every PF answered the version query, 1 when the limit (seconds) passed first; `loaded` counts the PFs
-// that answered.
+// 0 when every PF answered the version query, 1 when the limit (seconds) passed first, or at once when there is
+// no PF to ask (none counted, the adapter not found, fewer records than counted); `loaded` counts the PFs that
+// answered.
 [[nodiscard]] int32_t qrel_nvm_check_pf_status(const char* device, int pf_count, int& loaded, uint32_t limit_seconds);
-// 0 when every PF has its former VF count back, 1 otherwise; `loaded_total` gets the counts seen at the end.
+// 0 when every PF has its former VF count back, 1 otherwise (a PF missing from `vf_before` never has, and a check
+// with no PF fails), 17 when the adapter is not found; `loaded_total` gets the counts seen at the end.
 [[nodiscard]]
 int32_t qrel_nvm_check_vf_status(const char* device, int pf_count, const std::map<uint32_t, uint16_t>& vf_before,
                                  uint32_t& loaded_total, uint32_t limit_seconds);

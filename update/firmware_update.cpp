@@ -98,14 +98,13 @@ int32_t report_install_status(int32_t status, const char* path) {
     return 11;
 }
 
-// The advice after a successful install that did not end in a hot reset.
+// The advice after a successful install that did not end in a hot reset. The package's microcode version is
+// compared with the one the NVM held before the install: read afterwards, it would be the package's own.
 void give_reboot_advice(const install_entry& entry, const char* path, const cli_option_block& block,
-                        bool cfg_package, bool live_patch_package) {
+                        bool cfg_package, bool live_patch_package, const char* nvm_version) {
     char package_version[ITEM_VERSION_SIZE] = {};
-    char nvm_version[ITEM_VERSION_SIZE] = {};
     qrelnvm_get_pkg_item_version(entry.name, package_version, sizeof package_version, PCIE_MICROCODE_TYPE, path,
                                  block);
-    (void)qrelnvmReadItemVersion(entry.name, PCIE_MICROCODE_TYPE, 0, 0, 0, nvm_version, sizeof nvm_version);
     uint32_t generation = 0;
     qrel_nvm_get_device_kind(entry.name, generation);
     const char* cfg_text = "A system cold boot is needed for configuration package update to take effect.\n";
@@ -187,6 +186,10 @@ int32_t qrelnvm_invoke_firmware_update(const install_entry& entry, const char* p
     const bool live_patch_package = qrelnvmIsLivePatchPkg(pkg.data, pkg.length);
 
     qrel_nvm_save_mac(entry.name);
+    // The NVM's PCIe microcode version as it was before the install, for the reboot advice; a failed read leaves
+    // it empty.
+    char nvm_microcode[ITEM_VERSION_SIZE] = {};
+    (void)qrelnvmReadItemVersion(entry.name, PCIE_MICROCODE_TYPE, 0, 0, 0, nvm_microcode, sizeof nvm_microcode);
 
     std::vector<uint8_t> kept_log;
     const bool have_kept_log = cfg_package && keep_install_log(entry.name, kept_log);
@@ -210,10 +213,13 @@ int32_t qrelnvm_invoke_firmware_update(const install_entry& entry, const char* p
         return 21;
     }
 
-    if (have_kept_log)
-        write_back_install_log(entry.name, kept_log);
-    else
-        (void)qrelnvm_report_install_log(entry.name, pkg.data, pkg.length);
+    // A log that was not written back keeps its lines as they were in the NVM, unreported ones included, and the
+    // next report tries them again; the failure is only logged.
+    const int32_t log_status = have_kept_log ? write_back_install_log(entry.name, kept_log)
+                                             : qrelnvm_report_install_log(entry.name, pkg.data, pkg.length);
+    if (log_status != 0)
+        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: Install log not written back: %s\n",
+                    "qrelnvm_invoke_firmware_update", qrelnvmGetRetValString(log_status));
 
     const int32_t exit_code = report_install_status(status, path);
 
@@ -226,6 +232,6 @@ int32_t qrelnvm_invoke_firmware_update(const install_entry& entry, const char* p
     qrelnvm_log(LOG_DEST_BOTH, LOG_LEVEL_INFO,
                 cfg_package ? "\nConfiguration package update is completed.\n" : "\nFirmware update is completed.\n");
     if (restore == 0 && live) return qrelnvm_invoke_device_reset(entry);
-    give_reboot_advice(entry, path, block, cfg_package, live_patch_package);
+    give_reboot_advice(entry, path, block, cfg_package, live_patch_package, nvm_microcode);
     return restore_failed ? restore : 0;
 }

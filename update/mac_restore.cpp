@@ -54,6 +54,29 @@ void format_mac(const uint8_t mac[6], char* text, size_t size) {
     std::snprintf(text, size, "%02x-%02x-%02x-%02x-%02x-%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
 }
 
+// Whether an address read once can be saved: a second read must give the same address, and it must be a unicast
+// one (or all zeros, which is not saved anyway). Otherwise `doubt` says why not.
+bool confirm_mac(const char* adapter, const pci_place& place, uint16_t function_index, const uint8_t mac[6],
+                 char* doubt, size_t size) {
+    uint8_t again[6] = {};
+    char first[36], second[36];
+    format_mac(mac, first, sizeof first);
+    if (read_mac(adapter, place, function_index, again) != 0) {
+        std::snprintf(doubt, size, "a second read of %s failed", first);
+        return false;
+    }
+    if (std::memcmp(mac, again, sizeof again) != 0) {
+        format_mac(again, second, sizeof second);
+        std::snprintf(doubt, size, "two reads gave %s and %s", first, second);
+        return false;
+    }
+    if ((mac[0] & 0x01) != 0) {
+        std::snprintf(doubt, size, "%s is not a unicast address", first);
+        return false;
+    }
+    return true;
+}
+
 // How many functions the adapter has option instances for: 16 from generation 8 on, else its function
 // configuration items; -1 when none is found.
 int function_count(const char* device) {
@@ -134,6 +157,14 @@ void qrel_nvm_save_mac(const char* device) {
             // Only this function goes unprotected; the others are still saved.
             qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: Failed to Get MAC Address for Device %04x:%02x:%02x.%x\n",
                         "qrel_nvm_save_mac", place.domain, place.bus, place.device, i);
+            continue;
+        }
+        char doubt[96] = "";
+        if (!confirm_mac(record.adapter_name, place, static_cast<uint16_t>(i), mac, doubt, sizeof doubt)) {
+            // Writing back a value that was not trusted could change the address the install was to keep.
+            qrelnvm_log(LOG_DEST_BOTH, LOG_LEVEL_ERROR,
+                        "%s: MAC Address of Device %04x:%02x:%02x.%x not saved and not restored: %s\n",
+                        "qrel_nvm_save_mac", place.domain, place.bus, place.device, i, doubt);
             continue;
         }
         if ((mac[0] | mac[1] | mac[2] | mac[3] | mac[4] | mac[5]) == 0) {

@@ -22,8 +22,9 @@ struct saved_mac_row {
 extern std::vector<saved_mac_row> g_saved_macs;
 extern bool g_saved_mac_valid;
 
-// Saves the MAC address of each function of the adapter. A function whose address cannot be read is left out (and
-// logged); the others are still saved.
+// Saves the MAC address of each function of the adapter. An address counts only when two reads agree and it is a
+// unicast one. A function whose address cannot be read is left out (and logged); one whose address is not trusted
+// is left out with a failure line on the console; the others are still saved.
 void qrel_nvm_save_mac(const char* device);
 // Writes back each saved address that differs from the current one, and empties the list. 0 when every needed
 // restore succeeded, 1 when the list is empty, else the status of the first restore that failed (each failure is

@@ -291,38 +291,54 @@ TEST_F(DeviceCommandsCli, DeviceInformationPage) {
     EXPECT_EQ(r.out.substr(r.out.size() - 2), "\n\n");
 }
 
-TEST_F(DeviceCommandsCli, DevicePageEndsWhereTheAdapterIsBusy) {
+TEST_F(DeviceCommandsCli, BusyAndSyntaxStatusesEndWithTheirExitCodes) {
     builder.add_nvm_item(a0, NVM_TYPE_KORDARMCFG, 0, 0, 0, bytes(16, 0x01), 64);
     builder.set_option(a0, 602, 0, {0, 0, 0, 0}, {0x05, 0x02, 0x01});
     builder.set_option(a0, 1200, 0, {0, 0, 0, 0}, {0x03, 0x02, 0x01});
     builder.set_option(a0, 1199, 0, {0, 0, 0, 0}, {0x0A, 0x00, 0x00, 0x00});
     builder.machine().adapters[0].firmware.error_recovery_address = 0x2001;
     builder.machine().adapters[0].registers[0x2000] = 7;
+    builder.add_nvm_item(a0, NVM_TYPE_VPD, 0, 0, 0, {1, 0, 0, 0, 0x78}, 64);
+    const std::string busy = "Error: Adapter is busy. Please try again after some time\n";
     // Calls on the first function: discovery reads option 1 once, then the page reads options 602, 1200, 1199.
     const struct {
+        std::vector<std::string> args;
         const char* method;
         int skip;
+        uint32_t error;
         int exit_code;
-        const char* last_line;  // the last page line before the busy text
+        std::string out_tail;  // how standard output ends
+        std::string err;
     } cases[] = {
-        {"HLVN_NVRAMAccess.GetNvmOpt", 2, 21, "NVM config version          : 1.2.5\n"},
-        {"HLVN_NVRAMAccess.GetNvmOpt", 3, 21, "NVM config version          : 1.2.5\n"},
-        {"HLVN_FwCoredump.CoredumpVerGet", 1, 21, "Reboot Required             : No\n"},
-        {"HLVN_HwDeviceAccess.ReadReg32", 3, 21, "Firmware Reset Counter      : 0\n"},  // after discovery's three
-        {"HLVN_NVRAMAccess.GetFwHealthStatus", 0, 21, "Secure Firmware Update      : Disabled\n"},
+        {{"device_info"}, "HLVN_NVRAMAccess.GetNvmOpt", 2, 16, 21, "NVM config version          : 1.2.5\n" + busy, ""},
+        {{"device_info"}, "HLVN_NVRAMAccess.GetNvmOpt", 3, 16, 21, "NVM config version          : 1.2.5\n" + busy, ""},
+        {{"device_info"}, "HLVN_FwCoredump.CoredumpVerGet", 1, 16, 21, "Reboot Required             : No\n" + busy, ""},
+        {{"device_info"}, "HLVN_HwDeviceAccess.ReadReg32", 3, 16, 21, "Firmware Reset Counter      : 0\n" + busy,
+         ""},  // after discovery's three
+        {{"device_info"}, "HLVN_NVRAMAccess.GetFwHealthStatus", 0, 16, 21,
+         "Secure Firmware Update      : Disabled\n" + busy, ""},
+        // Through the command runner the failure text gives the exit code as well.
+        {{"list"}, "HLVN_NVRAMAccess.GetDirectoryInfo", 0, 16, 21, kHeaderFirst + busy, ""},
+        {{"verify"}, "HLVN_NVRAMAccess.GetDirectoryInfo", 0, 16, 21, kHeaderFirst + busy, ""},
+        {{"backup"}, "HLVN_NVRAMAccess.GetDirectoryInfo", 0, 16, 21, busy, ""},
+        {{"-type=VPD", "view"}, "HLVN_NVRAMAccess.Read", 0, 30, 15, "",
+         "Error: Invalid syntax. Please run \"qrelnvm view -h\" for help.\n"},
+        {{"pcie_counters"}, "HLVN_ExtendedStats.QueryPcieStats", 0, 16, 21, kHeaderFirst + busy,
+         "Error: Failed to query pcie counters\n"},
     };
-    const std::string busy = "Error: Adapter is busy. Please try again after some time\n";
     for (const auto& c : cases) {
         builder.machine().faults.clear();
         sim::FaultRule& rule = builder.add_fault("wmi.method", c.method, a0 + ".f0");
-        rule.error = 16;
+        rule.error = c.error;
         rule.skip = c.skip;
         write();
-        const RunResult r = on_first({"device_info"});
-        EXPECT_EQ(r.exit_code, c.exit_code) << c.method << c.skip << "\n" << r.out;
-        const std::string tail = c.last_line + busy;
-        EXPECT_TRUE(r.out.size() >= tail.size() && r.out.compare(r.out.size() - tail.size(), tail.size(), tail) == 0)
-            << c.method << c.skip << "\n" << r.out;
+        const RunResult r = on_first(c.args);
+        const std::string label = c.args.back() + " " + c.method + " " + std::to_string(c.skip);
+        EXPECT_EQ(r.exit_code, c.exit_code) << label << "\n" << r.out << r.err;
+        EXPECT_TRUE(r.out.size() >= c.out_tail.size() &&
+                    r.out.compare(r.out.size() - c.out_tail.size(), c.out_tail.size(), c.out_tail) == 0)
+            << label << "\n" << r.out;
+        EXPECT_EQ(r.err, c.err) << label;
     }
     // A busy answer to the configuration version shows N/A and the page goes on.
     builder.machine().faults.clear();

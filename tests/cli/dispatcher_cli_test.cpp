@@ -27,6 +27,8 @@ TEST_F(DispatcherCli, FrontEndExitCodes) {
     use_adapters(1);
     work_.write("a.pkg", "x");
     work_.write("qrelnvm.conf", std::string(QRELNVM_DEFAULT_CONF_TEXT) + "QREL_NVM_ONLINE_HOST=127.0.0.1:1\n");
+    work_.make_fifo("fifo.pkg");                  // a read would wait for a writer for ever
+    work_.make_sparse("huge.pkg", 1ull << 30);   // no package is this large
     const std::vector<CliCase> cases = {
         {{"version"}, 0, "Halvorin Vantriska-P/Q/R firmware update and configuration utility\nVersion v225.0.130.0\n",
          ""},
@@ -52,6 +54,8 @@ TEST_F(DispatcherCli, FrontEndExitCodes) {
          "\nVantriska-Q Controller #1 at PCI Domain:0000 Bus:3b Dev:00\n\nThis adapter is not supported for online firmware update.\n\n", ""},
         {{"install", "a.pkg"}, 4, "\nHalvorin Vantriska-P/Q/R firmware update and configuration utility version v225.0.130.0\n", "Invalid package file. Package installation failed\n"},
         {{"coredump", "a", "b", "c"}, -1, "", kSyntax + "coredump -h\" for help.\n"},
+        {{"list", "fifo.pkg"}, -57, "Package File: fifo.pkg\n", "Command 'list' error: UNSUPPORTED_FILE_TYPE\n"},
+        {{"verify", "huge.pkg"}, -57, "Package File: huge.pkg\n", "Command 'verify' error: UNSUPPORTED_FILE_TYPE\n"},
     };
     expect_cli_cases(cases, [this](const std::vector<std::string>& args) { return run(args); });
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image/nvm_types.h"
+#include "pkgkit/images.h"
 #include "sim/reset_machine.h"
 #include "tests/support/install_setup.h"
 #include "tests/support/sim_cli.h"
@@ -138,6 +139,8 @@ TEST_F(InstallCli, VersionDecisionsAndConfirmation) {
 
 TEST_F(InstallCli, RefusalsStopBeforeAnythingIsWritten) {
     work_.write("garbage.pkg", "not a package at all");
+    work_.make_fifo("fifo.pkg");
+    work_.make_sparse("huge.pkg", 1ull << 30);
     package("other.pkg", "225.0.0.0", 0x1234);
     package("a.pkg", "225.0.0.0");
     package("b.pkg", "225.0.0.1");
@@ -150,6 +153,8 @@ TEST_F(InstallCli, RefusalsStopBeforeAnythingIsWritten) {
     const std::vector<Case> cases = {
         {{"-y", "install", "other.pkg"}, 4, "", "Invalid package file. Package installation failed\n"},
         {{"-y", "install", "garbage.pkg"}, 4, "", "Invalid package file. Package installation failed\n"},
+        {{"-y", "install", "fifo.pkg"}, 4, "", "Invalid package file. Package installation failed\n"},
+        {{"-y", "install", "huge.pkg"}, 4, "", "Invalid package file. Package installation failed\n"},
         {{"-y", "install", "nothing*.pkg"}, 1, "No package files found in the given path. Package installation failed\n", ""},
         {{"-y", "install=?.pkg"}, 76, "\ta.pkg\n\tb.pkg\n", "ERROR: Multiple supported package files found.\n"},
         {{"-y", "-recovery", "install", "a.pkg"}, -1, "Please specify \"-dev=\" option for recovery to perform.\n", ""},
@@ -301,25 +306,45 @@ TEST_F(InstallCli, InstallOutcomes) {
 TEST_F(InstallCli, AdviceAfterTheUpdate) {
     make_package(work_, "patch.pkg", "225.0.0.0", GEN8_DEVICE_ID, 4, true);
     package("new.pkg", "225.0.0.0");
+    package("ucode5.pkg", "225.0.0.0", GEN5_DEVICE_ID, NVM_TYPE_PCIEUCODE);
     const std::string reboot = "A system reboot is needed for firmware update to take effect.\n";
     const std::string cold = "A system cold boot is needed for firmware update to take effect.\n";
-
-    fresh();
-    write_machine();
-    const RunResult patch = run({"-y", "install", "patch.pkg"});
-    EXPECT_EQ(patch.exit_code, 0);
-    EXPECT_TRUE(contains(patch.out, "\nFirmware update is completed.\n")) << patch.out;
-    EXPECT_FALSE(contains(patch.out, reboot) || contains(patch.out, cold)) << patch.out;
-
-    // The live-patch decision belongs to the package installed, not to one looked at before.
-    fresh();
-    write_machine();
-    const RunResult plain = run({"-y", "install", "new.pkg"});
-    EXPECT_TRUE(contains(plain.out, reboot)) << plain.out;
-
-    fresh();
-    builder_.machine().adapters[0].firmware.install_reset_type = 3;
-    write_machine();
-    const RunResult needs_power_cycle = run({"-y", "install", "new.pkg"});
-    EXPECT_TRUE(contains(needs_power_cycle.out, cold)) << needs_power_cycle.out;
+    struct Case {
+        const char* label;
+        const char* package;
+        uint16_t device_id;
+        uint8_t install_reset_type;
+        std::vector<uint8_t> nvm_microcode;  // the version of the NVM's PCIe microcode item (none when empty)
+        std::string advice;                  // empty: no advice at all
+    };
+    const std::vector<uint8_t> older = {1, 0, 2, 0, 3, 0, 3, 0}, same = {1, 0, 2, 0, 3, 0, 4, 0};
+    const std::vector<Case> cases = {
+        {"live patch", "patch.pkg", GEN8_DEVICE_ID, 0, {}, ""},
+        // The live-patch decision belongs to the package installed, not to one looked at before.
+        {"plain package", "new.pkg", GEN8_DEVICE_ID, 0, {}, reboot},
+        {"firmware asks for a power cycle", "new.pkg", GEN8_DEVICE_ID, 3, {}, cold},
+        // Below generation 6 a new PCIe microcode, compared with the one in the NVM before the install, waits for a
+        // cold boot.
+        {"new PCIe microcode below generation 6", "ucode5.pkg", GEN5_DEVICE_ID, 0, older, cold},
+        {"same PCIe microcode below generation 6", "ucode5.pkg", GEN5_DEVICE_ID, 0, same, reboot},
+    };
+    for (const Case& c : cases) {
+        builder_ = sim::MachineBuilder();
+        add_install_adapter(builder_, 0, c.device_id, kOldLog);
+        builder_.machine().adapters[0].firmware.install_reset_type = c.install_reset_type;
+        if (!c.nvm_microcode.empty()) {
+            pkgkit::TrailerImage microcode;
+            microcode.image_type = NVM_TYPE_PCIEUCODE;
+            microcode.version = c.nvm_microcode;
+            builder_.add_nvm_item("a0", NVM_TYPE_PCIEUCODE, 0, 0, NVM_ATTR_TRAILER, pkgkit::trailer_image(microcode),
+                                  1024);
+        }
+        write_machine();
+        const RunResult r = run({"-y", "install", c.package});
+        EXPECT_EQ(r.exit_code, 0) << c.label << "\n" << r.out << r.err;
+        const std::string completed = "\nFirmware update is completed.\n";
+        EXPECT_TRUE(contains(r.out, completed + c.advice)) << c.label << "\n" << r.out;
+        EXPECT_EQ(contains(r.out, reboot), c.advice == reboot) << c.label << "\n" << r.out;
+        EXPECT_EQ(contains(r.out, cold), c.advice == cold) << c.label << "\n" << r.out;
+    }
 }

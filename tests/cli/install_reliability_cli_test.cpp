@@ -81,13 +81,17 @@ TEST_F(InstallReliabilityCli, InstallLogIsNeverLostOrReportedTwice) {
     EXPECT_EQ(log_text(), kTwoLinesReported + new_install_line('0') + new_install_line('0'));
     EXPECT_EQ(event_texts(machine_dir()).size(), 4u);
 
-    // A failed write-back leaves the log as it was (the next report tries the lines again).
+    // A failed write-back leaves the log as it was (the next report tries the lines again), and says so.
     sim::FaultRule& write_back = fresh(kTwoLines).add_fault("wmi.method", "HLVN_NVRAMAccess.Modify");
     write_back.skip = 1;  // the staging write passes
     write_back.times = 1;
     write_back.error = 5;
+    work_.write("qrelnvm.log", "");
     EXPECT_EQ(install().exit_code, 0);
     EXPECT_EQ(log_text(), kTwoLines + new_install_line('F'));
+    EXPECT_TRUE(contains(work_.read("qrelnvm.log"),
+                         "qrelnvm_invoke_firmware_update: Install log not written back: INVALID_INDEX_PARAMETER\n"))
+        << work_.read("qrelnvm.log");
 }
 
 TEST_F(InstallReliabilityCli, LogIsTrimmedToWholeLinesWithNoStaleTail) {
@@ -121,45 +125,76 @@ TEST_F(InstallReliabilityCli, ConfigurationPackageLeavesTheLogAsItWas) {
         << r.out;
     EXPECT_EQ(log_text(), kTwoLines);
     EXPECT_TRUE(event_texts(machine_dir()).empty());
+
+    // The kept log that cannot be written back is logged as such.
+    sim::FaultRule& write_back = fresh(kTwoLines).add_fault("wmi.method", "HLVN_NVRAMAccess.Modify");
+    write_back.skip = 1;  // the staging write passes
+    write_back.times = 1;
+    write_back.error = 5;
+    work_.write("qrelnvm.log", "");
+    EXPECT_EQ(install("cfg.pkg").exit_code, 0);
+    EXPECT_TRUE(contains(work_.read("qrelnvm.log"),
+                         "qrelnvm_invoke_firmware_update: Install log not written back: INVALID_INDEX_PARAMETER\n"));
 }
 
 TEST_F(InstallReliabilityCli, MacAddressesAreRestoredAfterEveryInstall) {
     const std::vector<uint8_t> saved = sim::mac_option_value({0x00, 0x0a, 0xf7, 0x11, 0x20, 0x30});
+    const std::vector<uint8_t> changed_by_install(8, 0x55);
+    // Reads of the address: discovery once per function, then the save twice and the restore once.
+    constexpr int kSaveRead = 2, kRestoreRead = 4;
     struct Case {
         const char* label;
         uint8_t firmware_result;
+        int wrong_read;  // the read that answers `wrong` instead
+        int wrong_reads;
+        std::vector<uint8_t> wrong;
         bool set_fails;
         int exit_code;
+        uint32_t flushes;
+        std::string err;  // a line on standard error (none when empty)
     };
-    for (const Case& c : {Case{"success", 0, false, 0}, Case{"failed install", 99, false, 11},
-                          Case{"restore fails", 0, true, 5}}) {
+    const std::vector<Case> cases = {
+        {"success", 0, kRestoreRead, 1, changed_by_install, false, 0, 1, ""},
+        {"failed install", 99, kRestoreRead, 1, changed_by_install, false, 11, 1, ""},
+        {"restore fails", 0, kRestoreRead, 1, changed_by_install, true, 5, 0,
+         "qrel_nvm_apply_mac: Setting MAC Address 00-0a-f7-11-20-30 failed for interface Test Adapter A\n"},
+        // An address the save cannot trust is neither saved nor written back, and the run says so.
+        {"one wrong read while saving", 0, kSaveRead, 1, sim::mac_option_value({0x00, 0x0a, 0xf7, 0x11, 0x20, 0xff}),
+         false, 0, 0,
+         "qrel_nvm_save_mac: MAC Address of Device 0000:3b:00.0 not saved and not restored: two reads gave "
+         "00-0a-f7-11-20-ff and 00-0a-f7-11-20-30\n"},
+        {"multicast address read twice", 0, kSaveRead, 2, sim::mac_option_value({0x01, 0x0a, 0xf7, 0x11, 0x20, 0x30}),
+         false, 0, 0,
+         "qrel_nvm_save_mac: MAC Address of Device 0000:3b:00.0 not saved and not restored: 01-0a-f7-11-20-30 is not "
+         "a unicast address\n"},
+    };
+    for (const Case& c : cases) {
         fresh(kTwoLines);
         if (c.firmware_result != 0) {
             sim::FaultRule& result = builder_.add_fault("wmi.answer", "HLVN_NVRAMAccess.InstallUpdate.result");
             result.has_value = true;
             result.value = c.firmware_result;
         }
-        // The address the firmware leaves after the install differs from the one saved before it.
-        sim::FaultRule& changed = builder_.add_fault("wmi.answer", "HLVN_NVRAMAccess.GetNvmOpt.out_buff");
-        changed.skip = 3;  // discovery reads it once per function, the save once
-        changed.times = 1;
-        changed.data = std::vector<uint8_t>(8, 0x55);
+        sim::FaultRule& wrong = builder_.add_fault("wmi.answer", "HLVN_NVRAMAccess.GetNvmOpt.out_buff");
+        wrong.skip = c.wrong_read;
+        wrong.times = c.wrong_reads;
+        wrong.data = c.wrong;
         if (c.set_fails) builder_.add_fault("wmi.method", "HLVN_NVRAMAccess.SetNvmOpt").error = 5;
         const RunResult r = install();
         EXPECT_EQ(r.exit_code, c.exit_code) << c.label << r.out << r.err;
         const sim::Machine after = machine_after();
-        EXPECT_EQ(after.adapters[0].firmware.flush_count, c.set_fails ? 0u : 1u) << c.label;
+        EXPECT_EQ(after.adapters[0].firmware.flush_count, c.flushes) << c.label;
         EXPECT_EQ(mac_option(), saved) << c.label;
-        EXPECT_EQ(contains(r.err, "qrel_nvm_apply_mac: Setting MAC Address 00-0a-f7-11-20-30 failed for interface "
-                                  "Test Adapter A\n"),
-                  c.set_fails)
-            << c.label << r.err;
+        if (c.err.empty())
+            EXPECT_FALSE(contains(r.err, "MAC Address")) << c.label << r.err;
+        else
+            EXPECT_TRUE(contains(r.err, c.err)) << c.label << r.err;
     }
 
     // A restore the driver refuses for want of privileges names the function that tried it, not the adapter.
     fresh(kTwoLines);
     sim::FaultRule& changed = builder_.add_fault("wmi.answer", "HLVN_NVRAMAccess.GetNvmOpt.out_buff");
-    changed.skip = 3;
+    changed.skip = 4;  // the restore's read
     changed.times = 1;
     changed.data = std::vector<uint8_t>(8, 0x55);
     builder_.add_fault("wmi.method", "HLVN_NVRAMAccess.SetNvmOpt").error = 3;

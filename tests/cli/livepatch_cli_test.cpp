@@ -174,6 +174,9 @@ TEST_F(LivepatchCli, ArgumentsAndFiles) {
     broken[broken.size() - 1] ^= 0x5A;  // the package checksum
     work_.write("broken.pkg", broken);
     file("p.txt", patch(NVM_TYPE_CRTLIVEPATCH, 2));
+    work_.make_fifo("fifo.bin");
+    work_.make_sparse("huge.bin", 1ull << 30);
+    work_.make_fifo("fifo.pkg");
     const std::string not_found = "Secure Firmware Package update failed. Given target_fw image could not found in the "
                                   "package file.\n";
     const std::vector<CliCase> cases = {
@@ -195,6 +198,14 @@ TEST_F(LivepatchCli, ArgumentsAndFiles) {
          "package file.\n"},
         {{kGen8, "livepatch", "update", "common_fw", "missing.bin"}, 9, "",
          "Common Firmware Package update failed. No package file found in the given path.\n"},
+        // Neither a pipe nor a file larger than any patch is read.
+        {{kGen8, "livepatch", "update", "common_fw", "fifo.bin"}, 51, "",
+         "Common Firmware Package update failed. Failed to read the given file.\n"},
+        {{kGen8, "livepatch", "update", "common_fw", "huge.bin"}, 51, "",
+         "Common Firmware Package update failed. Failed to read the given file.\n"},
+        {{kGen8, "livepatch", "update", "common_fw", "fifo.pkg"}, 12, "",
+         "Livepatch update file verification failed for Common Firmware. Please make sure to update the correct "
+         "package file.\n"},
         // Without a target a missing image is reported for each firmware.
         {{kGen8, "livepatch", "update", "missing.bin"}, 9, "",
          "Common Firmware Package update failed. No package file found in the given path.\n"

@@ -72,6 +72,12 @@ TEST_F(ResetCli, HotResetOutcomes) {
         {"virtual functions do not return",
          [](ResetCli& t) { t.fresh(4).add_fault("firmware.reset", "vfs", "a0.f1"); }, 42,
          kCompleted + "4 out of 8 virtual functions loaded successfully\n"},
+        // A value that could not be read before the reset never counts as one that came back.
+        {"reset counter unreadable before the reset",
+         [](ResetCli& t) { t.fresh().add_fault("wmi.get", "HLVN_FwResetState.fw_reset_cnt").times = 1; }, 5, kFailed},
+        {"virtual function count unreadable before the reset",
+         [](ResetCli& t) { t.fresh().add_fault("fmsg.request", "0x0016", "a0.f1").times = 1; }, 42,
+         kCompleted + "0 out of 0 virtual functions loaded successfully\n"},
         {"reset refused", [](ResetCli& t) { t.fresh().add_fault("wmi.method", "HLVN_NVRAMAccess.ResetFw").error = 5; },
          5, kFailed},
         {"images repaired", [](ResetCli& t) { t.fresh(); t.firmware().health_status = 0x2; }, 0, kCompleted},
@@ -154,7 +160,7 @@ TEST_F(ResetCli, LiveInstallEndsInAHotReset) {
     // A MAC address that cannot be restored: no hot reset, the reboot advice, and a failing exit code.
     fresh(2);
     sim::FaultRule& changed = builder_.add_fault("wmi.answer", "HLVN_NVRAMAccess.GetNvmOpt.out_buff");
-    changed.skip = 4;  // discovery once per function, the live-update option, the save
+    changed.skip = 5;  // discovery once per function, the live-update option, the save twice
     changed.times = 1;
     changed.data = std::vector<uint8_t>(8, 0x55);
     builder_.add_fault("wmi.method", "HLVN_NVRAMAccess.SetNvmOpt").error = 5;

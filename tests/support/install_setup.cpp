@@ -25,6 +25,8 @@ const char* const NEW_INSTALL_EVENT =
     "Device - Test Adapter A : Test firmware :Successfully installed firmware package 225.0.0.0 : Date and Time of "
     "installation - 2026-01-01 10:00:00 \n";
 
+const nlohmann::json PCIE_MICROCODE_TRAILER = {{"image_type", 8}, {"version", "0100020003000400"}};
+
 std::string add_install_adapter(sim::MachineBuilder& builder, int number, uint16_t device_id,
                                 const std::string& log_text, uint32_t log_room, uint16_t subsys_device_id) {
     sim::AdapterSetup setup;
@@ -49,6 +51,9 @@ std::string make_package(const TempDir& dir, const std::string& name, const std:
     if (first_type == 4)
         items.push_back({{"type", 4}, {"description", "boot"}, {"length", 2048},
                          {"data", {{"bin", {{"code_type", 5}}}}}});
+    else if (first_type == NVM_TYPE_PCIEUCODE)
+        items.push_back({{"type", first_type}, {"attr", NVM_ATTR_TRAILER}, {"length", 1024},
+                         {"data", {{"trailer", PCIE_MICROCODE_TRAILER}}}});
     else
         items.push_back({{"type", first_type}, {"length", 64}, {"data", {{"fill", {{"size", 40}, {"byte", 7}}}}}});
     // The staging area's placeholder: the room the update area needs when it has to be made.

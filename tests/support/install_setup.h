@@ -29,8 +29,8 @@ std::string add_install_adapter(sim::MachineBuilder& builder, int number, uint16
                                 uint16_t subsys_device_id = sim::AdapterSetup().subsys_device_id);
 
 // Writes `name` in `dir`: a signed package for `device_id` with Package Version `version`. `first_type` is the
-// type of its first item (46 makes a configuration package on generation 8); `live_patch` adds the LivePatch
-// property. Returns the path.
+// type of its first item (46 makes a configuration package on generation 8, 8 a PCIe microcode item of version
+// 1.2.3.4); `live_patch` adds the LivePatch property. Returns the path.
 std::string make_package(const TempDir& dir, const std::string& name, const std::string& version,
                          uint16_t device_id = GEN8_DEVICE_ID, uint16_t first_type = 4, bool live_patch = false);
 

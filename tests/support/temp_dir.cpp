@@ -1,5 +1,6 @@
 #include "tests/support/temp_dir.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -32,6 +33,15 @@ std::string TempDir::read(const std::string& name) const {
 }
 
 bool TempDir::exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
+
+void TempDir::make_fifo(const std::string& name) const {
+    if (mkfifo(file(name).c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
+}
+
+void TempDir::make_sparse(const std::string& name, uint64_t size) const {
+    write(name, "");
+    std::filesystem::resize_file(file(name), size);
+}
 
 ScopedChdir::ScopedChdir(const std::string& dir) {
     previous_ = std::filesystem::current_path().string();

@@ -1,6 +1,7 @@
 // A temporary folder that is removed with everything in it when the object goes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class TempDir {
@@ -16,6 +17,9 @@ public:
     void write(const std::string& name, const std::string& contents) const;
     std::string read(const std::string& name) const;
     bool exists(const std::string& name) const;
+    // Files that are not ordinary packages: a named pipe, and a sparse file of `size` bytes.
+    void make_fifo(const std::string& name) const;
+    void make_sparse(const std::string& name, uint64_t size) const;
 
 private:
     std::string path_;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/whole_file.h"
 #include "frontend/file_utils.h"
 #include "tests/support/temp_dir.h"
 
@@ -39,6 +40,8 @@ TEST(FileUtils, ReadFileToBuffer) {
     const std::string contents("pkg\0data\xff", 9);
     dir.write("whole.bin", contents);
     dir.write("empty.bin", "");
+    dir.make_fifo("fifo.bin");
+    dir.make_sparse("huge.bin", WHOLE_FILE_MAX_BYTES + 1);
 
     size_t length = 0;
     int32_t status = -1;
@@ -54,6 +57,8 @@ TEST(FileUtils, ReadFileToBuffer) {
     } failures[] = {
         {dir.file("empty.bin"), READ_FILE_EMPTY_OR_SHORT},
         {dir.file("missing.bin"), READ_FILE_OPEN_FAILED},
+        {dir.file("fifo.bin"), READ_FILE_EMPTY_OR_SHORT},  // refused before the open, which would wait for ever
+        {dir.file("huge.bin"), READ_FILE_EMPTY_OR_SHORT},  // refused before it is read into memory
     };
     for (const auto& f : failures) {
         length = 77;

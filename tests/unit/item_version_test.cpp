@@ -73,6 +73,10 @@ TEST(ItemVersion, ByRule) {
     chain[0].primary[1] = 5;
     chain[0].primary[2] = 6;
     bytes rom = option_rom(chain);
+    // An item as the firmware stores it: the u32 0xE1000900 at 56 in its byte order, 00 09 00 E1.
+    bytes marker_bytes_00_09_00_e1(64, 0);
+    const uint8_t stored[4] = {0x00, 0x09, 0x00, 0xE1};
+    std::memcpy(marker_bytes_00_09_00_e1.data() + 56, stored, 4);
     bytes rom_zero = option_rom({{0, 1, 0x1281, false, {}}, {3, 1, 0x0305, false, {}}});
     put16(rom_zero, 512 + 0x80 + 16, 0);  // second image says length 0: the walk must end
     bytes mba = trailer_with(1, {0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8}, rom);
@@ -86,6 +90,7 @@ TEST(ItemVersion, ByRule) {
         const char* text;
     } cases[] = {
         {"marker", 62, marker_image(62, 0x0A0B0C0D, 64), 0, 0, 0, "10.11.12.13"},
+        {"marker u32 stored little-endian", 62, marker_bytes_00_09_00_e1, 0, 0, 0, "225.0.9.0"},
         {"marker secondary", 63, marker_image(63, 1, 64), 1, 0, HVCRETVAL_UNSUPPORTED_DETAIL, ""},
         {"marker too short", 62, marker_image(62, 1, 59), 0, 0, HVCRETVAL_INVALID_LENGTH_PARAMETER, ""},
         {"log package version", 1, log, 0, 0, 0, "224.1"},

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "common/whole_file.h"
 #include "image/package_reader.h"
 #include "image/status_codes.h"
 #include "image_test_util.h"
@@ -287,6 +288,11 @@ TEST(PackageReader, LoadBareAndEnveloped) {
     size_t len;
     EXPECT_EQ(qrelnvmLoadPkg(dir.file("missing.pkg").c_str(), &buf, &len), HVCRETVAL_FILE_OPEN_FAILURE);
     EXPECT_EQ(read_whole_file(dir.path().c_str(), &buf, &len), HVCRETVAL_INVALID_LENGTH);  // a folder
+    // A pipe and a file larger than any package are refused before they are read.
+    dir.make_fifo("fifo.pkg");
+    EXPECT_EQ(qrelnvmLoadPkg(dir.file("fifo.pkg").c_str(), &buf, &len), HVCRETVAL_INVALID_LENGTH);
+    dir.make_sparse("huge.pkg", WHOLE_FILE_MAX_BYTES + 1);
+    EXPECT_EQ(qrelnvmLoadPkg(dir.file("huge.pkg").c_str(), &buf, &len), HVCRETVAL_INVALID_LENGTH);
 }
 
 TEST(PackageReader, DirectiveNames) {

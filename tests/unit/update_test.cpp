@@ -10,6 +10,7 @@
 #include "image/nvm_types.h"
 #include "tests/support/install_setup.h"
 #include "tests/support/sim_fixture.h"
+#include "update/device_reset.h"
 #include "update/firmware_update.h"
 #include "update/install_front_end.h"
 #include "update/install_log.h"
@@ -129,6 +130,26 @@ TEST_F(UpdateSim, MacSaveSkipsZeroAndUnreadableFunctions) {
     EXPECT_EQ(exec_count("SetNvmOpt"), 0);
     EXPECT_EQ(exec_count("FlushNvm"), 0);
     EXPECT_EQ(qrel_nvm_apply_mac(), 1);  // the list was emptied
+}
+
+TEST_F(UpdateSim, FunctionChecksAfterAResetNeverPassOverNothing) {
+    add_single_function_adapter(name);
+    ASSERT_EQ(discover(), 0);
+    const struct {
+        const char* label;
+        std::string device;
+        int pf_count;
+    } cases[] = {
+        {"no function counted", name, 0},
+        {"more functions counted than found", name, 2},
+        {"adapter not found", "no such adapter", 1},
+    };
+    for (const auto& c : cases) {
+        int loaded = 0;
+        uint32_t vf_loaded = 0;
+        EXPECT_NE(qrel_nvm_check_pf_status(c.device.c_str(), c.pf_count, loaded, 100), 0) << c.label;
+        EXPECT_NE(qrel_nvm_check_vf_status(c.device.c_str(), c.pf_count, {{0, 0}}, vf_loaded, 100), 0) << c.label;
+    }
 }
 
 TEST_F(UpdateSim, FirmwareRequestAnswerLengths) {

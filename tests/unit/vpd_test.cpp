@@ -54,6 +54,8 @@ TEST(Vpd, ValidationFaults) {
     } cases[] = {
         {"only END", {0x78}, HVCRETVAL_SUCCESS},
         {"END then a byte", {0x78, 0x00}, HVCRETVAL_INVALID_END_TAG},
+        {"END whose data byte is missing", {0x79}, HVCRETVAL_INVALID_END_TAG},
+        {"END after an ID whose data byte is missing", {0x82, 0x01, 0x00, 'A', 0x79}, HVCRETVAL_INVALID_END_TAG},
         {"empty", {}, HVCRETVAL_END_TAG_NOT_FOUND},
         {"no END", with([](VpdImage& s) { s.with_end = false; }), HVCRETVAL_END_TAG_NOT_FOUND},
         {"ID control char, no END", {0x82, 0x02, 0x00, 'A', 0x07}, HVCRETVAL_INVALID_STRING},
