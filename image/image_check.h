@@ -41,6 +41,15 @@ int32_t qrelnvmCheckImageType(const uint8_t* base, size_t offset, size_t length,
 int32_t qrelnvmVerifyItemAt(const nvm_dir_entry* entry, const uint8_t* base, size_t offset);
 int32_t qrelnvmVerifyItem(const nvm_dir_entry* entry, const uint8_t* data);
 
+// The standard CRC-32 of an item's data, when a check computed it.
+struct item_crc {
+    bool known = false;
+    uint32_t crc = 0;
+};
+// qrelnvmVerifyItemAt, which also hands out the CRC-32 of the data when it computed one (the package verifier
+// builds the package's CRC from them instead of reading the items again).
+int32_t verify_item_reporting_crc(const nvm_dir_entry* entry, const uint8_t* base, size_t offset, item_crc* data_crc);
+
 // Little-endian field readers shared by the image code.
 inline uint16_t le16_at(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 inline uint32_t le32_at(const uint8_t* p) {
