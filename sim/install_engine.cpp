@@ -113,7 +113,10 @@ private:
         const nvm_dir_entry& e = item.entry;
         if (e.type == NVM_TYPE_UPDATE) return 0;  // the staging area's placeholder
         const int32_t present = nvm_.find(e.type, e.ordinal, e.ext);
-        std::vector<uint8_t> data(pkg_.begin() + e.location, pkg_.begin() + e.location + e.data_length);
+        // The item's bytes are written from the staged package itself; only a patch builds new contents.
+        const uint8_t* data = pkg_.data() + e.location;
+        size_t size = e.data_length;
+        std::vector<uint8_t> patched;
         uint32_t room = e.length;
         uint16_t attr = e.attr;
         switch (item.directive) {
@@ -127,7 +130,7 @@ private:
             break;
         case ITEM_DIRECTIVE_REMOVE_IF_PRESENT:
             if (present < 0) return 0;
-            stop_point(e, {});
+            stop_point(e, nullptr, 0);
             if (nvm_.remove(static_cast<uint32_t>(present)) != 0) return INSTALL_NO_SPACE;
             mark_installed(outcome_, i);
             ++written_;
@@ -136,19 +139,20 @@ private:
             // The patch overwrites the item's bytes from its start; the rest of the item stays.
             if (present < 0) return 0;
             const nvm_dir_entry& old = nvm_.entries()[static_cast<size_t>(present)];
-            std::vector<uint8_t> patched = nvm_.data_of(static_cast<uint32_t>(present));
-            if (patched.size() < data.size()) patched.resize(data.size());
-            std::copy(data.begin(), data.end(), patched.begin());
-            data = std::move(patched);
-            room = std::max<uint32_t>(old.length, static_cast<uint32_t>(data.size()));
+            patched = nvm_.data_of(static_cast<uint32_t>(present));
+            if (patched.size() < size) patched.resize(size);
+            std::copy(data, data + size, patched.begin());
+            data = patched.data();
+            size = patched.size();
+            room = std::max<uint32_t>(old.length, static_cast<uint32_t>(size));
             attr = old.attr;
             break;
         }
         default:
             return INSTALL_BAD_PACKAGE;
         }
-        stop_point(e, data);
-        if (nvm_.put_item(e.type, e.ordinal, e.ext, attr, room, data) != 0) return INSTALL_NO_SPACE;
+        stop_point(e, data, size);
+        if (nvm_.put_item(e.type, e.ordinal, e.ext, attr, room, data, size) != 0) return INSTALL_NO_SPACE;
         mark_installed(outcome_, i);
         activation = std::max(activation, activation_of_item(e.type));
         ++written_;
@@ -156,10 +160,10 @@ private:
     }
 
     // A power loss rule: half of the item reaches its new room, the directory still names the old item.
-    void stop_point(const nvm_dir_entry& e, const std::vector<uint8_t>& data) {
+    void stop_point(const nvm_dir_entry& e, const uint8_t* data, size_t size) {
         FaultRule stop;
         if (!take_fault("process.stop", "HLVN_NVRAMAccess.InstallUpdate", caller_.id, &stop)) return;
-        if (!data.empty()) nvm_.put_item(e.type, e.ordinal, e.ext, e.attr, e.length, data, data.size() / 2);
+        if (size != 0) nvm_.put_item(e.type, e.ordinal, e.ext, e.attr, e.length, data, size, size / 2);
         std::_Exit(static_cast<int>(stop.error));
     }
 

@@ -58,16 +58,19 @@ RegKeyData& Machine::ensure_key(const std::string& path) {
     return registry.back();
 }
 
-void Machine::set_reg_value(const std::string& path, const std::string& name, uint32_t type, const json& data) {
+bool Machine::set_reg_value(const std::string& path, const std::string& name, uint32_t type, const json& data) {
+    const bool new_key = find_key(path) == nullptr;
     RegKeyData& key = ensure_key(path);
     for (RegValue& v : key.values) {
         if (lower(v.name) == lower(name)) {
+            if (v.type == type && v.data == data) return new_key;
             v.type = type;
             v.data = data;
-            return;
+            return true;
         }
     }
     key.values.push_back(RegValue{name, type, data});
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -389,6 +392,7 @@ struct Current {
     bool loaded = false;
     std::string dir;
     Machine machine;
+    json described;  // the description as machine.json holds it, once read or written
 };
 Current& current() {
     static Current c;
@@ -404,6 +408,7 @@ static void load_current(const std::string& dir) {
         std::fprintf(stderr, "simulated machine: %s\n", error.c_str());
         c.machine = Machine();  // an empty machine: no devices
     }
+    c.described = machine_to_json(c.machine);
     c.loaded = true;
     reset_process_state();
 }
@@ -423,7 +428,10 @@ void use_machine_dir(const std::string& dir) { load_current(dir); }
 void persist_faults() { save_faults(current_machine_dir(), current_machine()); }
 void persist_registry() { save_registry(current_machine_dir(), current_machine()); }
 void persist_description() {
-    write_file_atomic(current_machine_dir() + "/machine.json", machine_to_json(current_machine()).dump(2) + "\n");
+    json now = machine_to_json(current_machine());
+    Current& c = current();
+    if (now == c.described) return;
+    if (write_file_atomic(c.dir + "/machine.json", now.dump(2) + "\n")) c.described = std::move(now);
 }
 
 }  // namespace sim

@@ -105,7 +105,8 @@ struct Machine {
     Function* function_by_adapter_name(const std::string& name);
     RegKeyData* find_key(const std::string& path);  // case-insensitive
     RegKeyData& ensure_key(const std::string& path);
-    void set_reg_value(const std::string& path, const std::string& name, uint32_t type, const nlohmann::json& data);
+    // Sets the value (creating its key); false when key and value were already so.
+    bool set_reg_value(const std::string& path, const std::string& name, uint32_t type, const nlohmann::json& data);
 };
 
 // The folder format: machine.json (description), registry.json, faults.json, each replaced atomically.
@@ -134,6 +135,7 @@ void use_machine_dir(const std::string& dir);
 void persist_faults();
 void persist_registry();
 // Rewrites the description (options and firmware state live there).
+// Rewrites machine.json when the description differs from what it holds.
 void persist_description();
 
 }  // namespace sim

@@ -105,9 +105,10 @@ public:
     static uint32_t create(const std::string& full, std::unique_ptr<RegKey>& out) {
         sim::FaultRule rule;
         if (sim::take_fault("registry.create", sim::lower(full), "", &rule)) return rule.error;
+        const bool exists = sim::current_machine().find_key(full) != nullptr;
         sim::RegKeyData& key = sim::current_machine().ensure_key(full);
         out.reset(new SimRegKey(key.path));
-        sim::persist_registry();
+        if (!exists) sim::persist_registry();
         return ERROR_SUCCESS;
     }
 
@@ -122,8 +123,7 @@ public:
             value = std::string(data.begin(), data.end()).c_str();
         else
             value = sim::to_hex(data);
-        sim::current_machine().set_reg_value(path_, name, type, value);
-        sim::persist_registry();
+        if (sim::current_machine().set_reg_value(path_, name, type, value)) sim::persist_registry();
         return ERROR_SUCCESS;
     }
 
