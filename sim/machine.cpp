@@ -43,10 +43,39 @@ Function* Machine::function_by_adapter_name(const std::string& name) {
     return nullptr;
 }
 
+const RegistryIndex& Machine::registry_index() {
+    RegistryIndex& x = registry_index_;
+    if (x.built_for == registry.size()) return x;
+    x.by_path.clear();
+    x.children.clear();
+    for (size_t i = 0; i < registry.size(); ++i) {
+        const std::string path = lower(registry[i].path);
+        if (!x.by_path.emplace(path, i).second) continue;
+        const std::string::size_type slash = path.rfind('\\');
+        if (slash != std::string::npos && slash + 1 < path.size()) x.children[path.substr(0, slash)].push_back(i);
+    }
+    x.built_for = registry.size();
+    return x;
+}
+
 RegKeyData* Machine::find_key(const std::string& path) {
-    for (RegKeyData& k : registry)
-        if (k.path.size() == path.size() && strcasecmp(k.path.c_str(), path.c_str()) == 0) return &k;
+    const RegistryIndex& x = registry_index();
+    const auto found = x.by_path.find(lower(path));
+    if (found == x.by_path.end()) return nullptr;
+    RegKeyData& k = registry[found->second];
+    // A key renamed in place since the index was built: look again from scratch.
+    if (k.path.size() == path.size() && strcasecmp(k.path.c_str(), path.c_str()) == 0) return &k;
+    registry_index_.built_for = SIZE_MAX;
+    for (RegKeyData& key : registry)
+        if (key.path.size() == path.size() && strcasecmp(key.path.c_str(), path.c_str()) == 0) return &key;
     return nullptr;
+}
+
+const std::vector<size_t>& Machine::child_keys(const std::string& path) {
+    static const std::vector<size_t> none;
+    const RegistryIndex& x = registry_index();
+    const auto found = x.children.find(lower(path));
+    return found == x.children.end() ? none : found->second;
 }
 
 RegKeyData& Machine::ensure_key(const std::string& path) {
