@@ -27,7 +27,9 @@ bool qrelnvm_option_front_part(option_command& command, const char* argument, cl
                                option_failure_printer failure_text, int32_t& result);
 
 // The bodies after a front part that returned true; the result is the exit code.
+[[nodiscard]]
 int32_t qrelnvm_setoption(option_command& command, cli_option_block& block, option_failure_printer failure_text);
+[[nodiscard]]
 int32_t qrelnvm_getoption(option_command& command, cli_option_block& block, option_failure_printer failure_text);
 
 // optionhelp=? : every listed option with its scope. `device` is not used.
@@ -36,19 +38,21 @@ void qrelnvm_list_options(const char* device);
 void qrelnvm_show_option_help(const nvm_option_request* request, uint32_t generation);
 
 // The saveoptions step of the per-adapter executor: the script goes to the first package file name.
+[[nodiscard]]
 int32_t qrelnvm_save_options_step(const char* adapter, const package_file_list& files, cli_option_block& block,
                                   option_failure_printer failure_text);
 // Writes the script of the adapter's savable options; 0, or -1 when the file cannot be opened or written.
-int32_t qrelnvm_save_options(const char* device, nvm_option_request* request, int8_t port_count,
+[[nodiscard]] int32_t qrelnvm_save_options(const char* device, nvm_option_request* request, int8_t port_count,
                              uint32_t function_count, const char* file_name);
 
 // restore_factory_defaults for the selected adapter: asks unless told yes, then resets every option.
-int32_t qrelnvm_restore_factory_defaults(const char* selector, cli_option_block& block);
+[[nodiscard]] int32_t qrelnvm_restore_factory_defaults(const char* selector, cli_option_block& block);
 
 // The status of the last failed programmatic option access of this run (0 when none failed).
 extern int32_t g_last_option_status;
 // Gets (2), sets (1) or commits (any other operation) one option of a function, parsed and checked as a user's
 // argument would be.
+[[nodiscard]]
 int32_t qrel_nvm_access_option(const char* device, nvm_option_request* request, uint16_t option, uint16_t domain,
                                uint16_t bus, uint16_t device_number, uint16_t function, uint16_t instance,
                                uint16_t value, uint16_t operation, bool shared);

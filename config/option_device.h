@@ -76,9 +76,9 @@ uint64_t option_request_value(const nvm_option_request& request);
 
 // Reads the adapter's port configuration (option 301) and gives its port count: 0; -49 no such device; 10 no
 // administrative rights; -1 a configuration without a port count; another status of the read.
-int32_t qrel_nvm_check_admin_privilege(const char* device, int8_t& port_count);
+[[nodiscard]] int32_t qrel_nvm_check_admin_privilege(const char* device, int8_t& port_count);
 // The function count of the device's adapter; always 0 (the count is left as it was without a record or row).
-int32_t qrel_nvm_get_active_pf_count(const char* device, const cli_option_block& block, uint32_t& count,
+[[nodiscard]] int32_t qrel_nvm_get_active_pf_count(const char* device, const cli_option_block& block, uint32_t& count,
                                      bool print);
 // Reads a one-byte option (19 or 160) of the device; the byte is stored only when the read succeeds.
 void qrel_nvm_get_option_value(nvm_option_request* request, const char* device, uint8_t& value);
@@ -91,5 +91,5 @@ bool qrelnvm_is_max_num_vf_per_pfs_configured(const char* device, const nvm_opti
                                               uint32_t& total);
 
 // The set pre-checks (and the extra index of the BAR size options); 0 lets the command go on.
-int32_t qrelnvm_validate_nvm_option_value(const char* device, nvm_option_request* request,
+[[nodiscard]] int32_t qrelnvm_validate_nvm_option_value(const char* device, nvm_option_request* request,
                                           const cli_option_block& block);

@@ -59,13 +59,13 @@ bool option_adapter_function_count(const device_record& record, uint32_t& count)
 bool option_adapter_is_multi_host(const char* adapter) {
     uint8_t multi_host = 0;
     uint8_t second = 0;
-    qrel_nvm_query_func_cfg_flags(adapter, multi_host, second);
+    (void)qrel_nvm_query_func_cfg_flags(adapter, multi_host, second);  // a failed query leaves both flags clear
     return multi_host != 0;
 }
 
 void option_reader_request(nvm_option_request& request, const device_record& record, uint16_t option) {
     std::memset(&request, 0, sizeof request);
-    qrel_nvm_fill_option_target(record.adapter_name, SELECT_BY_NAME, request);
+    (void)qrel_nvm_fill_option_target(record.adapter_name, SELECT_BY_NAME, request);  // the record was just found
     request.option_num = option;
     request.operation = NVM_OPTION_GET;
     request.length_bits = 1;

@@ -74,7 +74,7 @@ void print_decimal(const nvm_option_request& request, uint64_t value) {
 void print_value(const nvm_option_request& request, const cli_option_block& block) {
     const uint64_t value = option_request_value(request);
     char name[NVM_OPTION_NAME_SIZE + 16] = {};
-    qrelnvm_get_option_value_name(&request, name, sizeof name);
+    (void)qrelnvm_get_option_value_name(&request, name, sizeof name);  // a value without a name prints without one
     std::printf("%s = ", request.option_name);
     if (block.decimal) {
         if (name[0] != '\0')

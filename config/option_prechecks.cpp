@@ -28,7 +28,7 @@ int32_t check_support_rdma(const char* device, const nvm_option_request& request
                            uint32_t generation) {
     if (generation >= 6 || request.numeric_value == 0) return 0;
     uint32_t count = 0;
-    qrel_nvm_get_active_pf_count(device, block, count, true);
+    (void)qrel_nvm_get_active_pf_count(device, block, count, true);  // a failed count stays 0: nothing to check
     if (count == 0) return 0;
     nvm_option_request read{};
     if (qrel_nvm_fill_option_target(device, selection_mode, read) != 0) {

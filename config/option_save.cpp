@@ -142,7 +142,7 @@ int32_t qrelnvm_save_options_step(const char* adapter, const package_file_list& 
     if (counted != 0) return counted;
     if (ports == 0) return 0;
     uint32_t functions = 0;
-    qrel_nvm_get_active_pf_count(adapter, block, functions, false);
+    (void)qrel_nvm_get_active_pf_count(adapter, block, functions, false);  // a failed count stays 0: no lines
     if (functions == 0) return 0;
     request.operation = NVM_OPTION_GET;
     const int32_t status = qrelnvm_save_options(adapter, &request, ports, functions, files.front().c_str());

@@ -122,7 +122,7 @@ int32_t set_mf_mode(option_command& command, option_failure_printer failure_text
     if (value == 2) {
         uint8_t multi_host = 0;
         uint8_t second = 0;
-        qrel_nvm_query_func_cfg_flags(command.adapter, multi_host, second);  // a failed query counts as clear
+        (void)qrel_nvm_query_func_cfg_flags(command.adapter, multi_host, second);  // a failed query counts as clear
         if (multi_host != 0 || second != 0) {
             std::fprintf(stderr, "Configure NPAR_1.2 is not supported on this hardware.\n");
             return OPTION_RESULT_MF_MODE_REFUSED;

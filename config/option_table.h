@@ -118,4 +118,4 @@ unsigned nvm_option_element_count(const nvm_option_def& row);
 
 // Port count of a port configuration: the decimal number in front of the first "x" of the configuration's
 // name ("2x25G" gives 2). 0 on success, -1 when no configuration has this value.
-int get_port_count_from_port_config(uint32_t value, uint8_t* count);
+[[nodiscard]] int get_port_count_from_port_config(uint32_t value, uint8_t* count);

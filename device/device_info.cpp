@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "device/fmsg_requests.h"
 #include "device/wmi_helper.h"
 #include "common/log.h"
@@ -19,12 +20,6 @@ constexpr uint32_t VER_FLAGS_OFFSET = 24;
 constexpr uint32_t FID_VALID_OFFSET = 175;
 constexpr uint32_t FW_VERSION_OFFSET = 12;
 
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint64_t le64(const uint8_t* p) { return static_cast<uint64_t>(le32(p)) | static_cast<uint64_t>(le32(p + 4)) << 32; }
 
 // Runs CoredumpVerGet and hands back its buffer, zeroed before the bytes that arrived.
 int32_t read_version_buffer(const char* adapter, std::vector<uint8_t>& buffer) {
@@ -73,7 +68,7 @@ int32_t qrel_nvm_get_ver_flags(const char* adapter, uint8_t& bit15_flag, uint8_t
     const int32_t status = read_version_buffer(adapter, buffer);
     if (status != 0) return status;
     if (buffer.size() < VER_FLAGS_OFFSET + 4) return HVCRETVAL_INVALID_DATA_LENGTH;
-    const uint32_t flags = le32(buffer.data() + VER_FLAGS_OFFSET);
+    const uint32_t flags = le32_at(buffer.data() + VER_FLAGS_OFFSET);
     if (flags & 0x8000u) bit15_flag = 1;
     if (flags & 0x1u) bit0_flag = 1;
     return 0;
@@ -188,7 +183,7 @@ int32_t qrel_nvm_query_pcie_stats(const char* adapter, uint32_t, uint32_t, uint3
     if (!wmi_get_bytes(call.out(), u"buffer", buffer.data(), received)) return FAILED;
     // The twelve counters are read only from bytes that arrived.
     if (received < PCIE_STATS_LENGTH) return HVCRETVAL_INVALID_DATA_LENGTH;
-    for (size_t i = 0; i < PCIE_COUNTER_COUNT; ++i) counters[i] = le64(buffer.data() + 8 * i);
+    for (size_t i = 0; i < PCIE_COUNTER_COUNT; ++i) counters[i] = le64_at(buffer.data() + 8 * i);
     word_count = length / 4;
     return 0;
 }
@@ -211,7 +206,7 @@ int32_t qrel_nvm_read_fw_reg_by_ptr(const char* adapter, uint32_t, uint32_t, uin
     const int32_t status = qrel_nvm_send_fmsg(adapter, request, sizeof request, response, sizeof response, 0, 0, 1,
                                               0, 0, FMSG_ERROR_RECOVERY_QCFG);
     if (status != 0) return status;
-    const uint32_t address = le32(response + ADDRESS_OFFSET);
+    const uint32_t address = le32_at(response + ADDRESS_OFFSET);
     if (address == 0) return 0;
     return qrel_nvm_read_hw_reg(adapter, address, value);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "device/option_request.h"
 #include "device/option_methods.h"
 #include "common/log.h"
@@ -43,8 +44,7 @@ bool dword_property(DeviceInfoList& set, const DeviceInfoData& data, uint32_t pr
     uint32_t type = 0;
     std::vector<uint8_t> bytes;
     if (!set.get_device_registry_property(data, property, type, bytes, 4) || bytes.size() < 4) return false;
-    value = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+    value = le32_at(bytes.data());
     return true;
 }
 
@@ -189,8 +189,7 @@ int32_t qrel_nvm_get_nic_info(DeviceInfoList& set, const DeviceInfoData& data, d
                     NIC_INFO, static_cast<unsigned long>(error), desc);
         return DISCOVERY_CLASS_VALUE_FAILED;
     }
-    const uint32_t characteristics = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                                     static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+    const uint32_t characteristics = le32_at(bytes.data());
     if ((characteristics & 0x5) == 0) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: adapter characteristics(0x%08lX) %s\n", NIC_INFO,
                     static_cast<unsigned long>(characteristics), desc);
@@ -252,7 +251,7 @@ int32_t qrel_nvm_get_nic_info(DeviceInfoList& set, const DeviceInfoData& data, d
     record.revision = static_cast<int8_t>(hex_field(rest, 38, 2));
 
     qrel_nvm_get_location_info(record, set, data);
-    qrel_nvm_read_driver_gen_info(record);
+    (void)qrel_nvm_read_driver_gen_info(record);  // a driver that does not answer leaves the generation fields 0
     read_chip_id(record);
 
     class_key.reset();

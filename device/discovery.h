@@ -36,19 +36,21 @@ extern const char* const NET_CLASS_KEY_PATH;  // the network class key under HKE
 extern const char* const DRIVER_IMAGE_NAME;   // "qrelnd.sys"
 
 // Returns 0 when the enumeration completed (also when it found no adapter), else a discovery status.
-int32_t qrel_nvm_discover_devices();
+[[nodiscard]] int32_t qrel_nvm_discover_devices();
 // Fills records from index `count` on, incrementing `count` for each kept function (at most 255 in all).
-int32_t qrel_nvm_enum_devices(uint8_t& count);
-int32_t qrel_nvm_get_nic_info(platform::DeviceInfoList& set, const platform::DeviceInfoData& data,
+[[nodiscard]] int32_t qrel_nvm_enum_devices(uint8_t& count);
+[[nodiscard]] int32_t qrel_nvm_get_nic_info(platform::DeviceInfoList& set, const platform::DeviceInfoData& data,
                               device_record& record);
 void qrel_nvm_get_location_info(device_record& record, platform::DeviceInfoList& set,
                                 const platform::DeviceInfoData& data);
-int32_t qrel_nvm_read_driver_gen_info(device_record& record);
+[[nodiscard]] int32_t qrel_nvm_read_driver_gen_info(device_record& record);
+[[nodiscard]]
 int32_t qrel_nvm_find_class_subkey(platform::RegKey& class_key, const char* net_cfg_id, std::string& subkey);
 // Reads a text value of the function's subkey of the class key; `capacity` is the room of `text` in characters
 // and becomes the text's length + 1 on success. 0, 3 (text too long) or 56.
+[[nodiscard]]
 int32_t qrel_nvm_read_class_value(const char* net_cfg_id, const char* class_key_path, const char* value_name,
                                   uint32_t& type, char* text, uint32_t& capacity);
 // HLVN_HwDeviceAccess.ReadReg32: 0 or 43.
-int32_t qrel_nvm_read_reg32(const char* adapter, uint32_t address, uint32_t& value);
+[[nodiscard]] int32_t qrel_nvm_read_reg32(const char* adapter, uint32_t address, uint32_t& value);
 uint8_t hex_digit_value(char c);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "device/discovery.h"
+#include "common/byte_order.h"
 #include "device/wmi_helper.h"
 #include "common/log.h"
 #include "common/win_numbers.h"
@@ -35,8 +36,7 @@ bool query_oid(DeviceObject& device, uint32_t oid, uint32_t room, std::vector<ui
 
 uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
     if (at + 4 > b.size()) return 0;
-    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
-           static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+    return le32_at(b.data() + at);
 }
 
 void format_mac(const std::vector<uint8_t>& b, char* out, size_t room) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "device/option_request.h"
 #include "device/option_methods.h"
 #include "device/wmi_helper.h"
@@ -16,15 +17,6 @@ constexpr uint16_t LIVE_UPDATE_OPTION = 917;
 constexpr size_t LIVEPATCH_REQUEST_SIZE = 32;
 constexpr size_t LIVEPATCH_FLAGS_OFFSET = 72;
 
-uint16_t le16_at(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t le32_at(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-void put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 int32_t send(const char* adapter, const uint8_t* request, size_t request_length, uint8_t* response,
              size_t capacity, uint16_t type) {
@@ -37,7 +29,7 @@ int32_t send_simple(const char* adapter, uint16_t type, bool calling_function, u
                     size_t capacity) {
     uint8_t request[FMSG_SHORT_REQUEST_LENGTH] = {};
     qrel_nvm_fill_fmsg_header(request, type, 0);
-    if (calling_function) put16(request + 16, CALLING_FUNCTION);
+    if (calling_function) put_le16_at(request + 16, CALLING_FUNCTION);
     std::memset(response, 0, capacity);
     return send(adapter, request, sizeof request, response, capacity, type);
 }
@@ -78,7 +70,7 @@ int32_t qrel_nvm_get_live_update_cap(const char* adapter, uint32_t domain, uint3
         request.pci_bus = static_cast<uint16_t>(bus);
         request.pci_device = static_cast<uint16_t>(device);
         request.pci_function = static_cast<uint16_t>(function);
-        qrel_nvm_get_option(adapter, request);  // a failed read leaves the value 0
+        (void)qrel_nvm_get_option(adapter, request);  // a failed read leaves the value 0
         if (request.value[0] == 0) {
             qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "NVM option 917(live fw update) not enabled.\n");
             return HVCRETVAL_DEVICE_RESET_NVM_OPTION_NOT_ENABLED;
@@ -103,7 +95,7 @@ int32_t qrel_nvm_query_port_phy(const char* adapter, uint8_t* response) {
     if (qrel_nvm_query_func_caps(adapter, caps) != 0) return HVCRETVAL_FAILURE;
     uint8_t request[FMSG_SHORT_REQUEST_LENGTH] = {};
     qrel_nvm_fill_fmsg_header(request, FMSG_PORT_PHY_QCFG, 0);
-    put16(request + 16, le16_at(caps + 10));
+    put_le16_at(request + 16, le16_at(caps + 10));
     uint8_t answer[PORT_PHY_RESPONSE_SIZE] = {};
     const int32_t status = send(adapter, request, sizeof request, answer, sizeof answer, FMSG_PORT_PHY_QCFG);
     if (status != 0) return status;
@@ -190,9 +182,9 @@ int32_t qrel_nvm_query_synce(const char* adapter, uint8_t* response) {
 int32_t qrel_nvm_set_synce(const char* adapter, const uint8_t* request_image) {
     uint8_t request[FMSG_SHORT_REQUEST_LENGTH];
     std::memcpy(request, request_image, sizeof request);
-    put16(request, FMSG_SYNCE_CFG);
-    put16(request + 2, 0xFFFF);
-    put16(request + 6, 0xFFFF);
+    put_le16_at(request, FMSG_SYNCE_CFG);
+    put_le16_at(request + 2, 0xFFFF);
+    put_le16_at(request + 6, 0xFFFF);
     uint8_t response[SYNCE_RESPONSE_SIZE] = {};
     return send(adapter, request, sizeof request, response, sizeof response, FMSG_SYNCE_CFG);
 }

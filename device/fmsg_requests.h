@@ -25,27 +25,27 @@ constexpr size_t LIVEPATCH_QUERY_RESPONSE_SIZE = 80;
 constexpr size_t SYNCE_RESPONSE_SIZE = 16;
 
 // Function capabilities of the calling function: the whole 96-byte response.
-int32_t qrel_nvm_query_func_caps(const char* adapter, uint8_t* response);
+[[nodiscard]] int32_t qrel_nvm_query_func_caps(const char* adapter, uint8_t* response);
 // The registered virtual-function count of the function configuration.
-int32_t qrel_nvm_query_func_cfg_word(const char* adapter, uint32_t domain, uint32_t bus, uint32_t device,
+[[nodiscard]] int32_t qrel_nvm_query_func_cfg_word(const char* adapter, uint32_t domain, uint32_t bus, uint32_t device,
                                      uint32_t function, uint16_t& count);
 // Whether the adapter can take a live firmware update: `capable` becomes 1 when it can, and is left as it was
 // otherwise. With `check_option` the NVM option 917 must be on first (else -140).
-int32_t qrel_nvm_get_live_update_cap(const char* adapter, uint32_t domain, uint32_t bus, uint32_t device,
+[[nodiscard]] int32_t qrel_nvm_get_live_update_cap(const char* adapter, uint32_t domain, uint32_t bus, uint32_t device,
                                      uint32_t function, uint8_t& capable, bool check_option);
 // The PHY configuration of the function's port: the whole 104-byte response (-1 when the port is unknown).
-int32_t qrel_nvm_query_port_phy(const char* adapter, uint8_t* response);
+[[nodiscard]] int32_t qrel_nvm_query_port_phy(const char* adapter, uint8_t* response);
 // The time of the kept crash dump (seconds since 1970, 0 when none).
-int32_t qrel_nvm_query_fw_word(const char* adapter, uint32_t domain, uint32_t bus, uint32_t device,
+[[nodiscard]] int32_t qrel_nvm_query_fw_word(const char* adapter, uint32_t domain, uint32_t bus, uint32_t device,
                                uint32_t function, uint32_t& value);
 // A live-patch operation. Load type 2 sends the patch through HLVN_LivePatch.LivePatch (the driver's error
 // unchanged on failure); other load types go through the live-patch requests and answer 0, 1 (query failed),
 // 4 (not installed in NVM), 5 (not active), or the request's failure.
-int32_t qrel_nvm_livepatch(const char* adapter, uint8_t operation, uint8_t load_type, uint8_t fw_target,
+[[nodiscard]] int32_t qrel_nvm_livepatch(const char* adapter, uint8_t operation, uint8_t load_type, uint8_t fw_target,
                            uint32_t data_length, const uint8_t* data);
 // The live-patch state of the common firmware in the first 80 bytes of `response` (160 bytes), and from
 // generation 8 on that of the secure firmware in the second 80.
-int32_t qrel_nvm_livepatch_query(const char* adapter, uint8_t* response, uint32_t generation);
+[[nodiscard]] int32_t qrel_nvm_livepatch_query(const char* adapter, uint8_t* response, uint32_t generation);
 // Synchronous Ethernet: the 16-byte query response, and the configuration sent from the caller's 24-byte image.
-int32_t qrel_nvm_query_synce(const char* adapter, uint8_t* response);
-int32_t qrel_nvm_set_synce(const char* adapter, const uint8_t* request_image);
+[[nodiscard]] int32_t qrel_nvm_query_synce(const char* adapter, uint8_t* response);
+[[nodiscard]] int32_t qrel_nvm_set_synce(const char* adapter, const uint8_t* request_image);

@@ -13,10 +13,11 @@ void qrel_nvm_fill_fmsg_header(uint8_t* request, uint16_t request_type, uint16_t
 
 // Sends one request through HLVN_HwDeviceAccess.FmsgPt and copies the response (at most `capacity` bytes).
 // 0; -9 for a response length of 0 or above the capacity; -41 when the call fails. `a` to `e` are not used.
+[[nodiscard]]
 int32_t qrel_nvm_send_fmsg(const char* adapter, const uint8_t* request, uint32_t request_length, uint8_t* response,
                            uint32_t capacity, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e,
                            uint16_t request_type);
 
 // Function configuration query: each output is set to 1 when its flag (multi-host, bit 5; the second, bit 13)
 // is set, and left as it was otherwise.
-int32_t qrel_nvm_query_func_cfg_flags(const char* adapter, uint8_t& multi_host, uint8_t& second_flag);
+[[nodiscard]] int32_t qrel_nvm_query_func_cfg_flags(const char* adapter, uint8_t& multi_host, uint8_t& second_flag);

@@ -1,4 +1,5 @@
 #include "device/fw_requests.h"
+#include "common/byte_order.h"
 
 int32_t qrel_nvm_query_func_cfg_flags(const char* adapter, uint8_t& multi_host, uint8_t& second_flag) {
     uint8_t request[FMSG_SHORT_REQUEST_LENGTH] = {};
@@ -9,7 +10,7 @@ int32_t qrel_nvm_query_func_cfg_flags(const char* adapter, uint8_t& multi_host, 
     const int32_t status = qrel_nvm_send_fmsg(adapter, request, sizeof request, response, sizeof response, 0, 0, 1,
                                               0, 0, FMSG_FUNC_CFG_QUERY);
     if (status != 0) return status;
-    const uint16_t flags = static_cast<uint16_t>(response[14] | response[15] << 8);
+    const uint16_t flags = le16_at(response + 14);
     if ((flags & 0x0020) != 0) multi_host = 1;
     if ((flags & 0x2000) != 0) second_flag = 1;
     return 0;

@@ -22,15 +22,15 @@ extern pci_location_selector pci_selector;
 extern const char* const PCI_DEVICE_MARKER;  // "qrel_pci_dev"
 
 // 0 and a copy of the first matching record, or 17.
-int32_t qrel_nvm_find_device(const char* selector, uint8_t mode, device_record& record);
+[[nodiscard]] int32_t qrel_nvm_find_device(const char* selector, uint8_t mode, device_record& record);
 bool qrel_nvm_parse_pci_address(const char* text);
 bool is_mac_address(const char* text);
 // A newly allocated copy of the matching record's adapter name (free with free()), or null.
 char* qrel_nvm_get_adapter_name(const char* selector, uint8_t mode);
 // Each output is optional: ids (vendor, device, subsystem vendor, subsystem device), revision, 12 MAC digits.
-int32_t qrel_nvm_get_pci_ids(const char* selector, uint16_t* ids, int32_t* revision, char* mac_digits);
-int32_t qrel_nvm_fill_option_target(const char* selector, uint8_t mode, nvm_option_request& request);
-int32_t qrel_nvm_check_secure_mode(const char* selector);
+[[nodiscard]] int32_t qrel_nvm_get_pci_ids(const char* selector, uint16_t* ids, int32_t* revision, char* mac_digits);
+[[nodiscard]] int32_t qrel_nvm_fill_option_target(const char* selector, uint8_t mode, nvm_option_request& request);
+[[nodiscard]] int32_t qrel_nvm_check_secure_mode(const char* selector);
 void qrel_nvm_get_device_kind(const char* selector, uint32_t& generation);
 // `ids` holds vendor, device, subsystem vendor, subsystem device; `text` has room for 33 bytes.
 void qrel_nvm_get_chip_name(char* text, const uint16_t* ids);

@@ -41,23 +41,23 @@ std::u16string wmi_method_path(const std::u16string& klass, const std::string& i
 std::u16string wmi_property_path(const std::u16string& klass, const std::string& instance);
 
 // Getters on a result object; each clears its value before it returns.
-bool wmi_get_u8(ClassObject* object, const std::u16string& name, uint8_t& value);
-bool wmi_get_u16(ClassObject* object, const std::u16string& name, uint16_t& value);
-bool wmi_get_u32(ClassObject* object, const std::u16string& name, uint32_t& value);
-bool wmi_get_string(ClassObject* object, const std::u16string& name, std::u16string& value);
-bool wmi_get_bool(ClassObject* object, const std::u16string& name, bool& value);
+[[nodiscard]] bool wmi_get_u8(ClassObject* object, const std::u16string& name, uint8_t& value);
+[[nodiscard]] bool wmi_get_u16(ClassObject* object, const std::u16string& name, uint16_t& value);
+[[nodiscard]] bool wmi_get_u32(ClassObject* object, const std::u16string& name, uint32_t& value);
+[[nodiscard]] bool wmi_get_string(ClassObject* object, const std::u16string& name, std::u16string& value);
+[[nodiscard]] bool wmi_get_bool(ClassObject* object, const std::u16string& name, bool& value);
 // Copies at most `count` bytes into `buffer` and sets `count` to the number copied.
-bool wmi_get_bytes(ClassObject* object, const std::u16string& name, uint8_t* buffer, uint32_t& count);
+[[nodiscard]] bool wmi_get_bytes(ClassObject* object, const std::u16string& name, uint8_t* buffer, uint32_t& count);
 
 // Setters on an in-parameter object.
-bool wmi_put_u8(ClassObject* object, const std::u16string& name, uint8_t value);
-bool wmi_put_u16(ClassObject* object, const std::u16string& name, uint16_t value);
-bool wmi_put_u32(ClassObject* object, const std::u16string& name, uint32_t value);
-bool wmi_put_u64(ClassObject* object, const std::u16string& name, uint64_t value);
-bool wmi_put_bytes(ClassObject* object, const std::u16string& name, const uint8_t* data, uint32_t count);
+[[nodiscard]] bool wmi_put_u8(ClassObject* object, const std::u16string& name, uint8_t value);
+[[nodiscard]] bool wmi_put_u16(ClassObject* object, const std::u16string& name, uint16_t value);
+[[nodiscard]] bool wmi_put_u32(ClassObject* object, const std::u16string& name, uint32_t value);
+[[nodiscard]] bool wmi_put_u64(ClassObject* object, const std::u16string& name, uint64_t value);
+[[nodiscard]] bool wmi_put_bytes(ClassObject* object, const std::u16string& name, const uint8_t* data, uint32_t count);
 
 // The driver's last error for the adapter (0..65535), or -41 when it cannot be fetched.
-int32_t qrel_nvm_get_last_error(const char* adapter, const std::u16string& method);
+[[nodiscard]] int32_t qrel_nvm_get_last_error(const char* adapter, const std::u16string& method);
 
 enum wmi_error_convention {
     WMI_ERROR_NEGATED,    // minus the driver's error code
@@ -65,6 +65,7 @@ enum wmi_error_convention {
 };
 // The status of a failed method: the driver's code in the given convention, or -41 when it cannot be fetched.
 // A failed method whose code reads 0 is still a failure: -41.
+[[nodiscard]]
 int32_t wmi_method_failure(const char* adapter, const std::u16string& method, wmi_error_convention convention);
 
 // One method call of the device-operation pattern: connect and fetch the in-parameters (begin), put, then run.
@@ -72,11 +73,11 @@ class WmiMethodCall {
 public:
     WmiMethodCall(const char* adapter, const std::u16string& klass, const std::u16string& method);
     // Steps 1 and 2: 0, or -41 when there is no connection or no method.
-    int32_t begin();
+    [[nodiscard]] int32_t begin();
     // The in-parameter object (null for a method without in-parameters).
     ClassObject* in() const { return in_.get(); }
     // Steps 4 and 5: 0, or the converted error of the failed method.
-    int32_t execute(wmi_error_convention convention);
+    [[nodiscard]] int32_t execute(wmi_error_convention convention);
     ClassObject* out() const { return out_.get(); }
 
 private:
@@ -87,4 +88,5 @@ private:
 };
 
 // A property read: the instance object of the adapter, or -41.
+[[nodiscard]]
 int32_t wmi_read_instance(const char* adapter, const std::u16string& klass, std::unique_ptr<ClassObject>& object);

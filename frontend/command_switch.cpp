@@ -49,7 +49,8 @@ int32_t run_device_command(dispatch_run& run) {
     if (run.command_index == CMD_SAVEOPTIONS && run.selector_set)
         return qrelnvm_save_options_step(run.selector.c_str(), run.files, run.block, qrelnvm_print_command_error);
     return qrelnvm_run_device_command(run.selector_set ? run.selector.c_str() : nullptr, run.command_index,
-                                      run.files, run.block, run.argc, run.args, &qrelnvm_exec_device_command);
+                                      run.files, run.block, run.argc, run.args, &qrelnvm_exec_device_command,
+                                      &qrelnvm_print_command_error);
 }
 
 // Lists each package file in turn. With -continue a failing file does not stop the others, and the run still ends

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "device/device_info.h"
 #include "device/device_record.h"
 #include "device/firmware_methods.h"
@@ -56,11 +57,11 @@ void read_identity(const char* name, bool pci_only, const device_record& record,
         }
         std::vector<uint8_t> data(fru.data_length, 0);
         if (pci_only) {
-            qrel_nvm_unsupported_op(name);
+            (void)qrel_nvm_unsupported_op(name);  // called for its message; the answer is always unsupported
         } else {
             // The read's status is not examined; bytes that did not arrive stay zero.
             uint32_t received = fru.data_length;
-            qrelnvmGetItem(name, static_cast<uint32_t>(index), 0, data.data(), received);
+            (void)qrelnvmGetItem(name, static_cast<uint32_t>(index), 0, data.data(), received);
         }
         id.description = fru_field(data, 19, 32);
         id.serial = fru_field(data, 52, 14);
@@ -70,8 +71,9 @@ void read_identity(const char* name, bool pci_only, const device_record& record,
     }
     // The rooms of the page: 127 characters for the serial number, 32 for the part number.
     char serial[128] = "", part[33] = "";
-    qrel_nvm_get_vpd_keyword(name, serial, sizeof serial, "SN");
-    qrel_nvm_get_vpd_keyword(name, part, sizeof part, "PN");
+    // A keyword that cannot be read leaves its text empty.
+    (void)qrel_nvm_get_vpd_keyword(name, serial, sizeof serial, "SN");
+    (void)qrel_nvm_get_vpd_keyword(name, part, sizeof part, "PN");
     if (part[0] == '\0') {
         const uint16_t ids[4] = {record.vendor_id, record.device_id, record.subsys_vendor_id, record.subsys_device_id};
         qrel_nvm_get_board_name(part, ids);
@@ -83,7 +85,7 @@ void read_identity(const char* name, bool pci_only, const device_record& record,
 nvm_option_request option_request(const char* name, uint16_t option, uint16_t bits) {
     nvm_option_request request;
     std::memset(&request, 0, sizeof request);
-    qrel_nvm_fill_option_target(name, selection_mode, request);  // the record was found just before
+    (void)qrel_nvm_fill_option_target(name, selection_mode, request);  // the record was found just before
     request.option_num = option;
     request.operation = NVM_OPTION_GET;
     request.length_bits = bits;
@@ -113,8 +115,7 @@ int32_t print_profile(const char* name) {
         std::printf("%-27s : %s\n", "KDPX Profile Version", "N/A");
         return 0;
     }
-    const uint32_t profile = static_cast<uint32_t>(id.value[0]) | static_cast<uint32_t>(id.value[1]) << 8 |
-                             static_cast<uint32_t>(id.value[2]) << 16 | static_cast<uint32_t>(id.value[3]) << 24;
+    const uint32_t profile = le32_at(id.value);
     std::printf("%-27s : %d\n", "KDPX Profile ID", static_cast<int>(profile));
     std::printf("%-27s : %d.%d.%d\n", "KDPX Profile Version", version.value[2], version.value[1], version.value[0]);
     return 0;
@@ -232,7 +233,7 @@ int32_t qrelnvm_show_device_info(const char* name, cli_option_block& block) {
     qrel_nvm_get_installed_pkg_version(name, installed);
     line("Package version on NVM", installed[0] != '\0' ? installed : "N/A");
     line("Firmware version", or_na(firmware));
-    qrel_nvm_unsupported_op(name);  // the active configuration version is not offered here
+    (void)qrel_nvm_unsupported_op(name);  // the active configuration version is not offered here
     std::printf("%-27s : %s\n", "Active NVM config version", "N/A");
     print_config_version(name);
     if (print_profile(name) == ADAPTER_BUSY) return ADAPTER_BUSY;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "device/nvm_methods.h"
+#include "common/byte_order.h"
 #include "device/platform_services.h"
 #include "device/selection.h"
 #include "frontend/nvm_commands.h"
@@ -110,8 +111,7 @@ int32_t qrelnvm_dump_item(const char* adapter, uint32_t index, const nvm_dir_ent
     // VPD: a version word, then the resources. An item too short for the word shows nothing.
     if (size < VPD_VERSION_SIZE) return 0;
     if (block.verbosity > 1 || block.verbosity < 0) {
-        const uint32_t version = static_cast<uint32_t>(buffer[0]) | static_cast<uint32_t>(buffer[1]) << 8 |
-                                 static_cast<uint32_t>(buffer[2]) << 16 | static_cast<uint32_t>(buffer[3]) << 24;
+        const uint32_t version = le32_at(buffer.data());
         std::printf("VPD Image Version: %x\n", version);
     }
     dump_vpd_resources(buffer.data() + VPD_VERSION_SIZE, size - VPD_VERSION_SIZE,

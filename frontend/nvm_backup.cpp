@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "device/nvm_methods.h"
 #include "device/option_methods.h"
 #include "device/selection.h"
@@ -144,7 +145,7 @@ size_t device_ids_value(const char* adapter, uint16_t pci_device_id, uint8_t* va
             qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "Failed to get NVM cfg %d\n", options[i]);
             break;
         }
-        const uint16_t id = static_cast<uint16_t>(request.value[0] | request.value[1] << 8);
+        const uint16_t id = le16_at(request.value);
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "NVM cfg %d = 0x%x\n", options[i], id);
         value[2 * i] = request.value[0];
         value[2 * i + 1] = request.value[1];
@@ -267,7 +268,7 @@ int32_t qrelnvm_backup_nvm(const char* adapter, const cli_option_block& block, i
     qrel_nvm_get_device_kind(adapter, generation);
     uint16_t ids[4] = {};
     char mac_digits[16] = "";
-    qrel_nvm_get_pci_ids(adapter, ids, nullptr, mac_digits);
+    (void)qrel_nvm_get_pci_ids(adapter, ids, nullptr, mac_digits);  // without a MAC the name has no MAC digits
     const std::string file_name = backup_file_name(block, adapter, mac_digits);
 
     std::vector<nvm_dir_entry> rows(MAX_RECORDS);

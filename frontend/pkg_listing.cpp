@@ -5,10 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "common/byte_order.h"
 #include "frontend/command_table.h"
 #include "frontend/dir_listing.h"
 #include "frontend/package_properties.h"
 #include "image/item_version.h"
+#include "image/loaded_package.h"
 #include "image/package_display.h"
 #include "image/package_reader.h"
 #include "image/package_verify.h"
@@ -17,13 +19,6 @@
 namespace {
 
 constexpr uint32_t MAX_PKG_ITEMS = 100;
-
-// A package held in memory for one listing; released with the holder.
-struct loaded_package {
-    uint8_t* data = nullptr;
-    size_t length = 0;
-    ~loaded_package() { std::free(data); }
-};
 
 int32_t load_package(const char* file, const cli_option_block& block, loaded_package& pkg) {
     const int32_t status = qrelnvmLoadPkg(file, &pkg.data, &pkg.length);
@@ -44,7 +39,7 @@ int32_t read_items(const loaded_package& pkg, uint32_t count, manifest_item* ite
 uint16_t prop_u16(const loaded_package& pkg, uint32_t type, uint16_t fallback) {
     uint8_t value[2] = {};
     if (qrelnvmGetProp(pkg.data, pkg.length, type, value, sizeof value) < 2) return fallback;
-    return static_cast<uint16_t>(value[0] | value[1] << 8);
+    return le16_at(value);
 }
 
 // A text property into a 256-byte text (at most 255 bytes); an absent property leaves the text as it was.
@@ -61,7 +56,7 @@ int32_t list_device_ids(const loaded_package& pkg, const cli_option_block& block
     const int32_t n = qrelnvmGetPropPtr(pkg.data, pkg.length, PROP_DEVICE_IDS, &ids);
     if (n < 2) return 0;
     for (int32_t at = 0; at + 1 < n; at += 2) {
-        const uint16_t device_id = static_cast<uint16_t>(ids[at] | ids[at + 1] << 8);
+        const uint16_t device_id = le16_at(ids + at);
         if (!block.tab) std::fputs("Target PCI-ID: ", stdout);
         std::printf("%04x:%04x", QRELNVM_PCI_VENDOR_ID, device_id);
         if (subsys_id < 0xFFFF) std::printf(":%04x:%04x", subsys_vendor, subsys_id);
@@ -80,8 +75,7 @@ int32_t show_package_version(const loaded_package& pkg, const cli_option_block& 
     uint8_t sum[4] = {};
     if (qrelnvmGetPkgChecksum(pkg.data, pkg.length, sum) == 0)
         std::snprintf(checksum, sizeof checksum, "%08X",
-                      static_cast<uint32_t>(sum[0]) | static_cast<uint32_t>(sum[1]) << 8 |
-                          static_cast<uint32_t>(sum[2]) << 16 | static_cast<uint32_t>(sum[3]) << 24);
+                      le32_at(sum));
     auto or_na = [](const char* text) { return text[0] != '\0' ? text : "N/A"; };
     if (!block.tab) std::fputs("Package version: ", stdout);
     std::printf("%s", or_na(version));

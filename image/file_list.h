@@ -21,6 +21,6 @@ typedef int (*glob_error_callback)(const char* path, int error);
 // 0 when at least one path matched, 3 when none did or the folder cannot be searched, 1 when memory ran out (the
 // list is then empty). With GLOB_MARK_DIRECTORIES a directory's path ends in "/". Names beginning with "." are
 // skipped.
-int glob_files(const char* pattern, int flags, glob_error_callback callback, glob_list* list);
+[[nodiscard]] int glob_files(const char* pattern, int flags, glob_error_callback callback, glob_list* list);
 void glob_free(glob_list* list);
 int glob_compare(const void* a, const void* b);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/byte_order.h"
 #include "image/nvm_types.h"
 
 constexpr uint32_t BIN_DEVICE_FAMILY = 19;
@@ -30,16 +31,16 @@ struct image_trailer {
 };
 static_assert(sizeof(image_trailer) == IMAGE_TRAILER_SIZE, "trailer record is 288 bytes");
 
-int32_t qrelnvmVerifyBinImage(const uint8_t* image, size_t length);
-int32_t qrelnvmReadTrailer(const uint8_t* base, size_t offset, size_t length, image_trailer* out);
-int32_t qrelnvmGetTrailer(const uint8_t* image, size_t length, image_trailer* out);
-int32_t qrelnvmVerifyImage(const uint8_t* image, size_t length);
-int32_t qrelnvmVerifyImageAt(const uint8_t* base, size_t offset, size_t length);
+[[nodiscard]] int32_t qrelnvmVerifyBinImage(const uint8_t* image, size_t length);
+[[nodiscard]] int32_t qrelnvmReadTrailer(const uint8_t* base, size_t offset, size_t length, image_trailer* out);
+[[nodiscard]] int32_t qrelnvmGetTrailer(const uint8_t* image, size_t length, image_trailer* out);
+[[nodiscard]] int32_t qrelnvmVerifyImage(const uint8_t* image, size_t length);
+[[nodiscard]] int32_t qrelnvmVerifyImageAt(const uint8_t* base, size_t offset, size_t length);
 uint32_t qrelnvmGetImageDirType(const uint8_t* base, size_t offset, size_t length);
-int32_t qrelnvmCheckImageType(const uint8_t* base, size_t offset, size_t length, uint32_t type);
+[[nodiscard]] int32_t qrelnvmCheckImageType(const uint8_t* base, size_t offset, size_t length, uint32_t type);
 // Checks the entry's data_length bytes at base + offset against the entry.
-int32_t qrelnvmVerifyItemAt(const nvm_dir_entry* entry, const uint8_t* base, size_t offset);
-int32_t qrelnvmVerifyItem(const nvm_dir_entry* entry, const uint8_t* data);
+[[nodiscard]] int32_t qrelnvmVerifyItemAt(const nvm_dir_entry* entry, const uint8_t* base, size_t offset);
+[[nodiscard]] int32_t qrelnvmVerifyItem(const nvm_dir_entry* entry, const uint8_t* data);
 
 // The standard CRC-32 of an item's data, when a check computed it.
 struct item_crc {
@@ -48,16 +49,4 @@ struct item_crc {
 };
 // qrelnvmVerifyItemAt, which also hands out the CRC-32 of the data when it computed one (the package verifier
 // builds the package's CRC from them instead of reading the items again).
-int32_t verify_item_reporting_crc(const nvm_dir_entry* entry, const uint8_t* base, size_t offset, item_crc* data_crc);
-
-// Little-endian field readers shared by the image code.
-inline uint16_t le16_at(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline uint32_t le32_at(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline void put_le32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
+[[nodiscard]] int32_t verify_item_reporting_crc(const nvm_dir_entry* entry, const uint8_t* base, size_t offset, item_crc* data_crc);

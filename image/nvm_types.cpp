@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "common/byte_order.h"
+
 namespace {
 
 struct DirTypeNames {
@@ -101,43 +103,31 @@ const DirTypeNames kDirTypeNames[NVM_TYPE_LAST_NAMED + 1] = {
 
 char g_unrecognized_text[64];
 
-uint16_t get_u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t get_u32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-void put_u16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void put_u32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 }  // namespace
 
 nvm_dir_entry nvm_dir_entry_from_bytes(const uint8_t* b) {
     nvm_dir_entry e{};
-    e.type = get_u16(b);
-    e.ordinal = get_u16(b + 2);
-    e.ext = get_u16(b + 4);
-    e.attr = get_u16(b + 6);
-    e.location = get_u32(b + 8);
-    e.length = get_u32(b + 12);
-    e.data_length = get_u32(b + 16);
-    e.checksum = get_u32(b + 20);
+    e.type = le16_at(b);
+    e.ordinal = le16_at(b + 2);
+    e.ext = le16_at(b + 4);
+    e.attr = le16_at(b + 6);
+    e.location = le32_at(b + 8);
+    e.length = le32_at(b + 12);
+    e.data_length = le32_at(b + 16);
+    e.checksum = le32_at(b + 20);
     return e;
 }
 
 void nvm_dir_entry_to_bytes(const nvm_dir_entry& e, uint8_t* b) {
-    put_u16(b, e.type);
-    put_u16(b + 2, e.ordinal);
-    put_u16(b + 4, e.ext);
-    put_u16(b + 6, e.attr);
-    put_u32(b + 8, e.location);
-    put_u32(b + 12, e.length);
-    put_u32(b + 16, e.data_length);
-    put_u32(b + 20, e.checksum);
+    put_le16_at(b, e.type);
+    put_le16_at(b + 2, e.ordinal);
+    put_le16_at(b + 4, e.ext);
+    put_le16_at(b + 6, e.attr);
+    put_le32_at(b + 8, e.location);
+    put_le32_at(b + 12, e.length);
+    put_le32_at(b + 16, e.data_length);
+    put_le32_at(b + 20, e.checksum);
 }
 
 const char* qrelnvmGetDirTypeName(uint32_t type) {

@@ -82,9 +82,9 @@ int32_t dump_properties(const uint8_t* pkg, size_t len, uint32_t size, uint32_t 
     }
     text_line(s, "Package Description", r.v[1]);
     text_line(s, "Package Version", r.v[9]);
-    pkg_header h;
-    qrelnvmGetPkgHeader(pkg, len, &h);
-    if (h.trailer_length >= 4) fprintf(s, "%-22s : 0x%08X\n", "Package Checksum", le32_at(pkg + len - 4));
+    pkg_header h{};
+    if (qrelnvmGetPkgHeader(pkg, len, &h) == 0 && h.trailer_length >= 4 && len >= 4)
+        fprintf(s, "%-22s : 0x%08X\n", "Package Checksum", le32_at(pkg + len - 4));
     if (r.v[16].present && r.v[16].length == 4)
         fprintf(s, "%-22s : 0x%08X\n", "Original Checksum", le32_at(r.v[16].data));
     static const struct {

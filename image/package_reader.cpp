@@ -88,12 +88,9 @@ int32_t read_le16(const uint8_t* base, size_t offset, uint16_t* out) {
     return 0;
 }
 
-uint16_t get_le16(const uint8_t* ptr) { return uint16_t(ptr[0] | (ptr[1] << 8)); }
+uint16_t get_le16(const uint8_t* ptr) { return le16_at(ptr); }
 
-void put_le16(uint8_t* ptr, uint16_t value) {
-    ptr[0] = uint8_t(value);
-    ptr[1] = uint8_t(value >> 8);
-}
+void put_le16(uint8_t* ptr, uint16_t value) { put_le16_at(ptr, value); }
 
 bool pkg_item_in_bounds(size_t len, const manifest_item& item) {
     return uint64_t(item.entry.location) + item.entry.data_length <= len;
@@ -199,8 +196,9 @@ int32_t qrelnvmReadPkgItems(const uint8_t* pkg, size_t len, uint32_t first, uint
         if (at + stride > data_end) return HVCRETVAL_INVALID_MANIFEST;
         uint8_t part_one[64] = {};
         uint8_t part_two[NVM_DIR_ENTRY_SIZE] = {};
-        read_bytes(part_one, pkg, size_t(at), one);
-        read_bytes(part_two, pkg, size_t(at + mh.part_one), two);
+        // Both copies lie inside the manifest, as checked just above.
+        (void)read_bytes(part_one, pkg, size_t(at), one);
+        (void)read_bytes(part_two, pkg, size_t(at + mh.part_one), two);
         manifest_item* item = &out[read++];
         memset(item, 0, sizeof *item);
         item->directive = part_one[0];

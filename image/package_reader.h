@@ -48,36 +48,40 @@ struct manifest_item {
 static_assert(sizeof(manifest_item) == MANIFEST_ITEM_SIZE, "manifest item is 88 bytes");
 
 // Byte accessors.
-int32_t read_bytes(void* dst, const uint8_t* base, size_t offset, size_t count);
-int32_t read_le16(const uint8_t* base, size_t offset, uint16_t* out);
+[[nodiscard]] int32_t read_bytes(void* dst, const uint8_t* base, size_t offset, size_t count);
+[[nodiscard]] int32_t read_le16(const uint8_t* base, size_t offset, uint16_t* out);
 uint16_t get_le16(const uint8_t* ptr);
 void put_le16(uint8_t* ptr, uint16_t value);
 
-int32_t read_whole_file(const char* path, uint8_t** buffer, size_t* length);
-int32_t qrelnvmLoadPkg(const char* path, uint8_t** buffer, size_t* length);
+[[nodiscard]] int32_t read_whole_file(const char* path, uint8_t** buffer, size_t* length);
+[[nodiscard]] int32_t qrelnvmLoadPkg(const char* path, uint8_t** buffer, size_t* length);
 // The loader's steps after the read: an envelope, when there is one, is removed by moving the package proper to
 // the front of the buffer; then the header is checked.
-int32_t pkg_strip_envelope(uint8_t* data, size_t* size);
+[[nodiscard]] int32_t pkg_strip_envelope(uint8_t* data, size_t* size);
 
-int32_t qrelnvmGetPkgHeader(const uint8_t* pkg, size_t len, pkg_header* out);
-int32_t qrelnvmGetPkgChecksum(const uint8_t* pkg, size_t len, uint8_t* out4);
-int32_t qrelnvmGetManifest(const uint8_t* pkg, size_t len, manifest_header* out);
-int32_t qrelnvmGetPkgItemCount(const uint8_t* pkg, size_t len, uint32_t* count);
+[[nodiscard]] int32_t qrelnvmGetPkgHeader(const uint8_t* pkg, size_t len, pkg_header* out);
+[[nodiscard]] int32_t qrelnvmGetPkgChecksum(const uint8_t* pkg, size_t len, uint8_t* out4);
+[[nodiscard]] int32_t qrelnvmGetManifest(const uint8_t* pkg, size_t len, manifest_header* out);
+[[nodiscard]] int32_t qrelnvmGetPkgItemCount(const uint8_t* pkg, size_t len, uint32_t* count);
+[[nodiscard]]
 int32_t qrelnvmReadPkgItems(const uint8_t* pkg, size_t len, uint32_t first, uint32_t count, manifest_item* out);
-int32_t qrelnvmGetPkgItems(const uint8_t* pkg, size_t len, uint32_t count, manifest_item* out);
+[[nodiscard]] int32_t qrelnvmGetPkgItems(const uint8_t* pkg, size_t len, uint32_t count, manifest_item* out);
+[[nodiscard]]
 int32_t qrelnvmFindPkgItem(const uint8_t* pkg, size_t len, uint32_t type, uint32_t ordinal, uint32_t extension,
                            manifest_item* out);
 
 // Property lookups. In package mode (buf starts with a valid header) the search runs over bytes 12 .. P - 1;
 // otherwise over the bare stream at buf + offset, length bytes.
+[[nodiscard]]
 int32_t qrelnvmFindProp(const uint8_t* buf, size_t offset, size_t length, uint32_t type, size_t* value_offset);
+[[nodiscard]]
 int32_t qrelnvmGetPropAt(const uint8_t* buf, size_t offset, size_t length, uint32_t type, void* out, size_t room);
-int32_t qrelnvmGetProp(const uint8_t* pkg, size_t len, uint32_t type, void* out, size_t room);
-int32_t qrelnvmGetPropPtr(const uint8_t* pkg, size_t len, uint32_t type, const uint8_t** out);
-int32_t qrelnvmGetPropStream(const uint8_t* pkg, size_t len, size_t room, uint8_t* out);
-int32_t qrelnvmGetPropStreamSize(const uint8_t* pkg, size_t len, uint32_t* size);
-int32_t qrelnvmListPropTypes(const uint8_t* stream, size_t len, uint8_t* types, size_t max);
-int32_t qrelnvmGetPropDataLength(const uint8_t* stream, size_t len);
+[[nodiscard]] int32_t qrelnvmGetProp(const uint8_t* pkg, size_t len, uint32_t type, void* out, size_t room);
+[[nodiscard]] int32_t qrelnvmGetPropPtr(const uint8_t* pkg, size_t len, uint32_t type, const uint8_t** out);
+[[nodiscard]] int32_t qrelnvmGetPropStream(const uint8_t* pkg, size_t len, size_t room, uint8_t* out);
+[[nodiscard]] int32_t qrelnvmGetPropStreamSize(const uint8_t* pkg, size_t len, uint32_t* size);
+[[nodiscard]] int32_t qrelnvmListPropTypes(const uint8_t* stream, size_t len, uint8_t* types, size_t max);
+[[nodiscard]] int32_t qrelnvmGetPropDataLength(const uint8_t* stream, size_t len);
 
 const char* qrelnvmGetDirectiveName(uint32_t directive);
 const char* qrelnvmGetDirectiveAbbrev(uint32_t directive);

@@ -57,7 +57,7 @@ bool write_all(FILE* f, const void* p, size_t n) { return n == 0 || fwrite(p, 1,
 bool write_le32s(FILE* f, const uint8_t magic[4], const uint32_t* values, size_t count) {
     uint8_t b[20];
     memcpy(b, magic, 4);
-    for (size_t i = 0; i < count; ++i) put_le32(b + 4 + 4 * i, values[i]);
+    for (size_t i = 0; i < count; ++i) put_le32_at(b + 4 + 4 * i, values[i]);
     return write_all(f, b, 4 + 4 * count);
 }
 
@@ -207,7 +207,7 @@ int32_t qrelnvmWritePkg(FILE* file, uint32_t prop_length, const uint8_t* prop_st
     uint32_t crc = calc_file_crc32(file, d);
     if (fseek(file, long(d), SEEK_SET) != 0) return HVCRETVAL_FILE_SEEK_FAILURE;
     uint8_t sum[4];
-    put_le32(sum, crc);
+    put_le32_at(sum, crc);
     if (!write_all(file, sum, 4) || fflush(file) != 0) return HVCRETVAL_FILE_WRITE_FAILURE;
     return HVCRETVAL_SUCCESS;
 }

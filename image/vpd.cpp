@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/byte_order.h"
 #include "image/status_codes.h"
 
 namespace {
@@ -24,7 +25,7 @@ bool read_field(const uint8_t* section, size_t length, size_t pos, field_view* o
     return true;
 }
 
-uint16_t keyword_value(const uint8_t* kw) { return uint16_t(kw[0] | (kw[1] << 8)); }
+uint16_t keyword_value(const uint8_t* kw) { return le16_at(kw); }
 
 void copy_field(const field_view& f, vpd_keyword* out) {
     memset(out, 0, sizeof *out);
@@ -71,7 +72,7 @@ bool read_vpd_resource(const uint8_t* image, size_t length, size_t pos, vpd_reso
     if (b & 0x80) {
         if (length - pos < 3) return false;
         out->tag = b & 0x7F;
-        out->data_length = size_t(image[pos + 1]) | (size_t(image[pos + 2]) << 8);
+        out->data_length = size_t(le16_at(image + pos + 1));
         out->data_offset = pos + 3;
     } else {
         out->tag = (b >> 3) & 0x0F;

@@ -20,15 +20,16 @@ struct vpd_keyword {
 };
 
 // 0 when the image is valid; else the first fault. `last`, when given, points at the last resource examined.
-int32_t validate_vpd_image(const uint8_t* image, size_t length, const uint8_t** last);
+[[nodiscard]] int32_t validate_vpd_image(const uint8_t* image, size_t length, const uint8_t** last);
 // -61 for a field of length 0, -60 for a keyword that occurs twice (fields before the checksum field), -3.
-int32_t check_vpd_keywords(const uint8_t* section, size_t length, uint32_t tag);
+[[nodiscard]] int32_t check_vpd_keywords(const uint8_t* section, size_t length, uint32_t tag);
 // Fields before the section's checksum field, stopping at a first keyword byte of 0 and at the section end.
-int32_t count_vpd_keywords(const uint8_t* section, size_t length, uint32_t tag);
+[[nodiscard]] int32_t count_vpd_keywords(const uint8_t* section, size_t length, uint32_t tag);
 // Copies up to `max` fields before the checksum field into `out`; returns how many.
+[[nodiscard]]
 int32_t list_vpd_keywords(const uint8_t* section, size_t length, uint32_t tag, vpd_keyword* out, size_t max);
 // The first field with the two-character keyword; -80 when the section ends first.
-int32_t find_vpd_keyword(const uint8_t* section, size_t length, const char* keyword, vpd_keyword* out);
+[[nodiscard]] int32_t find_vpd_keyword(const uint8_t* section, size_t length, const char* keyword, vpd_keyword* out);
 // The data of the first field with the keyword (keyword and length copied to `header`), or nullptr.
 const uint8_t* get_vpd_keyword_data(const uint8_t* section, size_t length, const char* keyword, vpd_keyword* header);
 // True for "RV" in a VPD-R section and "RW" in a VPD-W section; `field` points at the two keyword characters.

@@ -102,7 +102,7 @@ private:
         }
         pkg_ = std::move(staged);
         uint32_t count = 0;
-        qrelnvmGetPkgItemCount(pkg_.data(), pkg_.size(), &count);
+        if (qrelnvmGetPkgItemCount(pkg_.data(), pkg_.size(), &count) != 0) return false;
         items_.resize(count);
         return count == 0 || qrelnvmGetPkgItems(pkg_.data(), pkg_.size(), count, items_.data()) == int32_t(count);
     }

@@ -5,7 +5,6 @@
 
 #include "device/device_record.h"
 #include "device/selection.h"
-#include "frontend/command_check.h"
 #include "common/command_ids.h"
 #include "common/log.h"
 #include "image/status_codes.h"
@@ -22,7 +21,7 @@ bool is_unsupported_adapter_status(int32_t status) {
 
 int32_t run_on_each_adapter(const char* selector, int command_index, const package_file_list& files,
                             cli_option_block& block, int argc, const argument_table& args,
-                            device_command_executor executor) {
+                            device_command_executor executor, command_failure_reporter report_failure) {
     device_record record{};
     int passes = adapter_table.count;
     if (selector != nullptr) {
@@ -51,7 +50,7 @@ int32_t run_on_each_adapter(const char* selector, int command_index, const packa
         qrelnvm_log(LOG_DEST_BOTH, LOG_LEVEL_INFO, "Device: %s\n", device);
         result = executor(device, command_index, files, block, argc, args);
         if (result != 0 && !(passes > 1 && is_unsupported_adapter_status(result)))
-            qrelnvm_print_command_error(command_index, result);
+            report_failure(command_index, result);
     }
     return result;
 }
@@ -76,7 +75,7 @@ int32_t qrel_nvm_find_device_record(const char* adapter_key, device_record& reco
 
 int32_t qrelnvm_run_device_command(const char* selector, int command_index, const package_file_list& files,
                                    cli_option_block& block, int argc, const argument_table& args,
-                                   device_command_executor executor) {
+                                   device_command_executor executor, command_failure_reporter report_failure) {
     if (command_index == CMD_INSTALL) return qrelnvm_install_front_end(selector, files, block);
-    return run_on_each_adapter(selector, command_index, files, block, argc, args, executor);
+    return run_on_each_adapter(selector, command_index, files, block, argc, args, executor, report_failure);
 }

@@ -12,12 +12,17 @@
 using device_command_executor = int32_t (*)(const char* adapter, int command_index, const package_file_list& files,
                                             cli_option_block& block, int argc, const argument_table& args);
 
+// Prints the failure text of a command that ended with `status` and returns the exit code it maps to (the front
+// end's failure texts, handed down so that the runner needs nothing of the front end).
+using command_failure_reporter = int32_t (*)(int command_index, int32_t status);
+
 // `selector` is the adapter named with -dev= (after the dispatcher resolved it), or nullptr for every adapter.
 // The result is the process exit code.
+[[nodiscard]]
 int32_t qrelnvm_run_device_command(const char* selector, int command_index, const package_file_list& files,
                                    cli_option_block& block, int argc, const argument_table& args,
-                                   device_command_executor executor);
+                                   device_command_executor executor, command_failure_reporter report_failure);
 
 // Copies the representative record of the adapter with this key: its function 0, else its lowest function (the
 // first of equals). 0, or 17 when no record has the key.
-int32_t qrel_nvm_find_device_record(const char* adapter_key, device_record& record);
+[[nodiscard]] int32_t qrel_nvm_find_device_record(const char* adapter_key, device_record& record);

@@ -176,14 +176,15 @@ int32_t qrelnvm_invoke_device_reset(const install_entry& entry) {
     qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "active_pf_count = %d\n", pf_count);
     std::map<uint32_t, uint16_t> vf_before;
     uint32_t vf_total = 0;
-    qrel_nvm_get_active_vf_count(entry.name, pf_count, vf_before, vf_total);
+    (void)qrel_nvm_get_active_vf_count(entry.name, pf_count, vf_before, vf_total);
     qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "Total Registered VF's in FW = %d\n", vf_total);
     uint32_t counter_before = 0;
-    qrel_nvm_get_fw_reset_count(entry.name, entry.domain, entry.bus, entry.device, entry.function, counter_before);
+    (void)qrel_nvm_get_fw_reset_count(entry.name, entry.domain, entry.bus, entry.device, entry.function,
+                                      counter_before);
     qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "Reset Counter before reset = %d\n", counter_before);
     uint32_t min_wait = 0, max_bailout = 0;
-    qrel_nvm_get_fw_reset_times(entry.name, entry.domain, entry.bus, entry.device, entry.function, min_wait,
-                                max_bailout);
+    (void)qrel_nvm_get_fw_reset_times(entry.name, entry.domain, entry.bus, entry.device, entry.function, min_wait,
+                                      max_bailout);
     qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "Min wait = %d Max bailout = %d\n", min_wait, max_bailout);
 
     const bool defaults = min_wait == 0 || max_bailout == 0;
@@ -214,7 +215,7 @@ int32_t qrelnvm_invoke_device_reset(const install_entry& entry) {
     qrel_nvm_start_timer();
     while (true) {
         uint32_t counter = 0;
-        qrel_nvm_get_fw_reset_count(entry.name, entry.domain, entry.bus, entry.device, entry.function, counter);
+        (void)qrel_nvm_get_fw_reset_count(entry.name, entry.domain, entry.bus, entry.device, entry.function, counter);
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "Current Reset Counter = %d\n", counter);
         if (counter != 0 && counter > counter_before) break;
         const double seconds = elapsed_seconds();
@@ -277,7 +278,7 @@ int32_t qrelnvm_reset_command(const char* selector, cli_option_block& block) {
             0 &&
         capable != 0) {
         uint8_t multi_host = 0, second_flag = 0;
-        qrel_nvm_query_func_cfg_flags(name, multi_host, second_flag);
+        (void)qrel_nvm_query_func_cfg_flags(name, multi_host, second_flag);  // a failed query: not multi-host
         if (multi_host != 0 && block.assume_yes == 0) {
             qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_INFO, "\nPerforming Device Reset on Multi Host Device\n");
             qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_INFO, "\nDo you want to continue (Y/N)?");
@@ -290,7 +291,9 @@ int32_t qrelnvm_reset_command(const char* selector, cli_option_block& block) {
         return qrelnvm_invoke_device_reset(make_install_entry(record));
     }
     capable = 0;
-    qrel_nvm_get_live_update_cap(name, record.domain, record.bus, record.device, record.function, capable, false);
+    // A failed capability read leaves the adapter not capable.
+    (void)qrel_nvm_get_live_update_cap(name, record.domain, record.bus, record.device, record.function, capable,
+                                       false);
     if (capable == 0) {
         qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_INFO,
                     "\n\nDevice Reset is not supported by one or more installed components in the system.\n");

@@ -17,24 +17,11 @@
 #include "image/package_verify.h"
 #include "image/status_codes.h"
 #include "update/device_reset.h"
-#include "update/install_front_end.h"
+#include "update/install_entry.h"
 #include "update/install_log.h"
 #include "update/mac_restore.h"
 #include "update/package_choice.h"
 #include "update/update_common.h"
-
-install_entry make_install_entry(const device_record& record) {
-    install_entry e{};
-    std::snprintf(e.name, sizeof e.name, "%s", record.adapter_name);
-    std::snprintf(e.adapter_key, sizeof e.adapter_key, "%s", record.adapter_key);
-    e.domain = record.domain;
-    e.bus = record.bus;
-    e.device = record.device;
-    e.function = record.function;
-    e.vendor_id = record.vendor_id;
-    e.device_id = record.device_id;
-    return e;
-}
 
 namespace {
 
@@ -57,7 +44,7 @@ bool keep_install_log(const char* device, std::vector<uint8_t>& copy) {
     if (index < 0 || entry.length == 0) return false;
     copy.assign(static_cast<size_t>(entry.length) + 1, 0);
     if (is_pci_only_adapter(device)) {
-        qrel_nvm_unsupported_op(device);
+        (void)qrel_nvm_unsupported_op(device);  // called for its message; the answer is always unsupported
         return true;
     }
     uint32_t received = entry.data_length < entry.length ? entry.data_length : entry.length;
@@ -118,7 +105,7 @@ void give_reboot_advice(const install_entry& entry, const char* path, const cli_
     char nvm_version[ITEM_VERSION_SIZE] = {};
     qrelnvm_get_pkg_item_version(entry.name, package_version, sizeof package_version, PCIE_MICROCODE_TYPE, path,
                                  block);
-    qrelnvmReadItemVersion(entry.name, PCIE_MICROCODE_TYPE, 0, 0, 0, nvm_version, sizeof nvm_version);
+    (void)qrelnvmReadItemVersion(entry.name, PCIE_MICROCODE_TYPE, 0, 0, 0, nvm_version, sizeof nvm_version);
     uint32_t generation = 0;
     qrel_nvm_get_device_kind(entry.name, generation);
     const char* cfg_text = "A system cold boot is needed for configuration package update to take effect.\n";
@@ -129,7 +116,7 @@ void give_reboot_advice(const install_entry& entry, const char* path, const cli_
             qrelnvm_log(LOG_DEST_BOTH, LOG_LEVEL_INFO, "%s", cfg_text);
             return;
         }
-        qrel_nvm_query_fw_status(entry.name, 0, 0, reset_type);
+        (void)qrel_nvm_query_fw_status(entry.name, 0, 0, reset_type);  // a failed query leaves no reset named
     } else if (generation < 6 && cfg_package) {
         qrelnvm_log(LOG_DEST_BOTH, LOG_LEVEL_INFO, "%s", cfg_text);
         return;
@@ -226,7 +213,7 @@ int32_t qrelnvm_invoke_firmware_update(const install_entry& entry, const char* p
     if (have_kept_log)
         write_back_install_log(entry.name, kept_log);
     else
-        qrelnvm_report_install_log(entry.name, pkg.data, pkg.length);
+        (void)qrelnvm_report_install_log(entry.name, pkg.data, pkg.length);
 
     const int32_t exit_code = report_install_status(status, path);
 

@@ -12,10 +12,11 @@
 constexpr uint16_t ACCESS_DENIED_DEVICE_ID = 0x1750;
 
 // Installs the package at `path` into the adapter; the result is the exit code.
+[[nodiscard]]
 int32_t qrelnvm_invoke_firmware_update(const install_entry& entry, const char* path, cli_option_block& block,
                                        bool cfg_package);
 
 // Prepares the update area and has the firmware install the package: the install status.
-int32_t qrelnvm_install_package(const char* device, const uint8_t* package, size_t package_length,
+[[nodiscard]] int32_t qrelnvm_install_package(const char* device, const uint8_t* package, size_t package_length,
                                 int32_t* problem_item, int32_t* reset_required, uint32_t install_type,
                                 uint16_t pci_device_id);

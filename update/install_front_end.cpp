@@ -9,6 +9,7 @@
 #include "device/device_info.h"
 #include "device/platform_services.h"
 #include "device/selection.h"
+#include "common/tool_version.h"
 #include "common/log.h"
 #include "image/file_list.h"
 #include "image/installed_version.h"
@@ -79,7 +80,7 @@ void read_nvm_version(const char* device, char* text, size_t size) {
         status = qrel_nvm_get_pkg_version(device, text, size);
     if (status == 0 && text[0] != '\0') return;
     text[0] = '\0';
-    qrelnvmReadItemVersion(device, 1, 0, 0, 0, text, size);
+    (void)qrelnvmReadItemVersion(device, 1, 0, 0, 0, text, size);  // an unreadable version stays empty
 }
 
 // The first record of the adapter with this key.
@@ -110,12 +111,6 @@ bool package_files(const cli_option_block& block, const package_file_list& files
 }
 
 }  // namespace
-
-bool qrelnvm_live_requested(const cli_option_block& block) {
-    for (uint32_t i = 0; i < g_option_word_count && i < QRELNVM_MAX_OPTION_WORDS; ++i)
-        if (std::strcmp(block.option_words[i], "live") == 0) return true;
-    return false;
-}
 
 bool qrelnvm_package_wanted(const char* nvm_version, const char* package_version, bool force, bool cfg_package) {
     int a[4], b[4];
@@ -149,8 +144,8 @@ int32_t qrelnvm_install_front_end(const char* selector, const package_file_list&
     }
     block.install_confirmed = 0;
     qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_INFO,
-                "\nHalvorin Vantriska-P/Q/R firmware update and configuration utility version v%u.%u.%u.%u\n", 225u,
-                0u, 130u, 0u);
+                "\nHalvorin Vantriska-P/Q/R firmware update and configuration utility version v%u.%u.%u.%u\n",
+                QRELNVM_VERSION_MAJOR, QRELNVM_VERSION_MINOR, QRELNVM_VERSION_BUILD, QRELNVM_VERSION_PATCH);
     const int adapters = selector != nullptr ? 1 : adapter_table.count;
     if (adapters == 0) {
         qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_INFO, "No supported devices found for the given package.\n\n");

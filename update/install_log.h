@@ -16,7 +16,7 @@ extern const char* const INSTALL_EVENT_SOURCE;  // "QRELNVM"
 // Reports each unreported line to the event log and marks it reported once its event is written, trims the log to
 // its last 4,096 bytes of whole lines and writes it back. A log that cannot be read is left as it is and its
 // status returned; otherwise the status of the write-back, or -3. The package arguments are not used.
-int32_t qrelnvm_report_install_log(const char* device, const uint8_t* package, size_t package_length);
+[[nodiscard]] int32_t qrelnvm_report_install_log(const char* device, const uint8_t* package, size_t package_length);
 
 // The version of the last installed package that is not a live patch, into `version` (at least 24 bytes); left
 // unchanged when the log is absent, empty, unreadable or has no such line.
@@ -25,5 +25,6 @@ void qrel_nvm_get_installed_pkg_version(const char* device, char* version);
 // Splits the text into lines and fields; for each line that is not a live patch and has the field, stores it (at
 // most 23 characters) in the next slot. When the slots are full the last one keeps the newest. Returns how many
 // lines gave the field.
+[[nodiscard]]
 int parse_install_log(int field_index, const char* text, size_t length, char (*slots)[INSTALL_LOG_SLOT_SIZE],
                       int slot_count);

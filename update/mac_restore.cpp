@@ -201,7 +201,7 @@ int32_t qrel_nvm_get_vpd_keyword(const char* device, char* value, size_t size, c
     if (item == nullptr) return 6;
     uint32_t received = entry.length;
     if (is_pci_only_adapter(device)) {
-        qrel_nvm_unsupported_op(device);
+        (void)qrel_nvm_unsupported_op(device);  // called for its message; the answer is always unsupported
         received = 0;
     } else if (qrelnvmGetItem(device, static_cast<uint32_t>(index), 0, item, received) != 0) {
         received = 0;

@@ -28,8 +28,8 @@ void qrel_nvm_save_mac(const char* device);
 // Writes back each saved address that differs from the current one, and empties the list. 0 when every needed
 // restore succeeded, 1 when the list is empty, else the status of the first restore that failed (each failure is
 // shown on the console).
-int32_t qrel_nvm_apply_mac();
+[[nodiscard]] int32_t qrel_nvm_apply_mac();
 
 // The text of the VPD-R keyword into `value` (`size` bytes), "N/A" when the section lacks it, unchanged when the
 // item holds no VPD-R section. 0, 1 (no VPD item or an empty one) or 6 (no memory).
-int32_t qrel_nvm_get_vpd_keyword(const char* device, char* value, size_t size, const char* keyword);
+[[nodiscard]] int32_t qrel_nvm_get_vpd_keyword(const char* device, char* value, size_t size, const char* keyword);

@@ -101,7 +101,7 @@ int32_t examine_file(const char* device, const device_record& record, const std:
         return VERIFY_FAILED;
     }
     char text[PROPERTY_TEXT_MAX + 1] = {};
-    qrelnvmGetProp(pkg.data, pkg.length, PACKAGE_VERSION_PROPERTY, text, PROPERTY_TEXT_MAX);
+    (void)qrelnvmGetProp(pkg.data, pkg.length, PACKAGE_VERSION_PROPERTY, text, PROPERTY_TEXT_MAX);  // none: empty
     std::snprintf(version, PACKAGE_VERSION_TEXT_SIZE, "%s", text);
     return 0;
 }

@@ -24,6 +24,7 @@ struct package_choice {
 // Goes through `files` for `device`: 0 when at least one applies (filling `choice`), else the result of the last
 // file examined: 4 unreadable, empty, not applicable or prerequisite not met; 8 device record not found or the
 // NVM directory unreadable; 12 verification failed; 69 onboard configuration directory missing.
+[[nodiscard]]
 int32_t qrelnvm_verify_pkg_file(const char* device, const package_file_list& files, const cli_option_block& block,
                                 package_choice& choice);
 

@@ -1,5 +1,5 @@
-// Small pieces the update code shares: a loaded package that frees itself, the test for an adapter reached only
-// over PCI, and the write of the install log's text.
+// Small pieces the update code shares: the loaded package, the test for an adapter reached only over PCI, and the
+// write of the install log's text.
 #pragma once
 
 #include <cstddef>
@@ -7,19 +7,11 @@
 #include <cstdlib>
 #include <string>
 
-// A package file loaded whole, released when it goes.
-struct loaded_package {
-    uint8_t* data = nullptr;
-    size_t length = 0;
-    loaded_package() = default;
-    loaded_package(const loaded_package&) = delete;
-    loaded_package& operator=(const loaded_package&) = delete;
-    ~loaded_package() { std::free(data); }
-};
+#include "image/loaded_package.h"
 
 // An adapter name that stands for a PCI function without the driver's interface.
 bool is_pci_only_adapter(const char* device);
 
 // Writes `text` as the install log (type 1), its length rounded up to a multiple of 4 with NUL bytes; the old
 // data after it is cleared. On an adapter reached only over PCI the unsupported answer.
-int32_t write_install_log_text(const char* device, const std::string& text);
+[[nodiscard]] int32_t write_install_log_text(const char* device, const std::string& text);

@@ -6,6 +6,7 @@
 
 #include "device/device_record.h"
 #include "device/selection.h"
+#include "frontend/command_check.h"
 #include "frontend/command_table.h"
 #include "update/command_runner.h"
 
@@ -50,7 +51,8 @@ RunnerOutcome run_command(const char* selector, int index, std::vector<int32_t> 
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     RunnerOutcome r;
-    r.result = qrelnvm_run_device_command(selector, index, files, block, 2, args, &recording_executor);
+    r.result = qrelnvm_run_device_command(selector, index, files, block, 2, args, &recording_executor,
+                                          &qrelnvm_print_command_error);
     r.out = testing::internal::GetCapturedStdout();
     r.err = testing::internal::GetCapturedStderr();
     return r;

@@ -90,7 +90,9 @@ TEST_F(Install, FailuresAreReturnedAsTheirConventionsSay) {
         int32_t problem = -1;
         EXPECT_EQ(qrel_nvm_install_update(name.c_str(), image.data(), 70000, &problem, nullptr, 0), c.status);
         EXPECT_EQ(problem, -1);
-        if (c.room != 0) EXPECT_EQ(exec_count("Modify"), 0);
+        if (c.room != 0) {
+            EXPECT_EQ(exec_count("Modify"), 0);
+        }
     }
 }
 

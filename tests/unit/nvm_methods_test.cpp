@@ -245,7 +245,9 @@ TEST_F(Nvm, CreatesWritesAndRewritesKeepItemsApartAndChecksumsTrue) {
         SCOPED_TRACE(i);
         std::vector<uint8_t> data;
         ASSERT_EQ(nvm.read(static_cast<uint32_t>(i), 0, e.data_length, data), 0);
-        if (!(e.attr & NVM_ATTR_NO_CHKSUM)) EXPECT_EQ(e.checksum, sim::nvm_crc32(data.data(), data.size()));
+        if (!(e.attr & NVM_ATTR_NO_CHKSUM)) {
+            EXPECT_EQ(e.checksum, sim::nvm_crc32(data.data(), data.size()));
+        }
         EXPECT_LE(e.data_length, e.length);
         EXPECT_LE(static_cast<uint64_t>(e.location) + e.length, nvm.size());
         for (size_t j = i + 1; j < nvm.entries().size(); ++j) {
@@ -263,7 +265,7 @@ TEST_F(Nvm, PowerLossInTheMiddleOfAWriteLeavesAConsistentNvm) {
     builder.machine().faults.back().error = 9;
     start();
     const std::vector<uint8_t> data = pattern(4 * 65536, 5);
-    EXPECT_EXIT(qrel_nvm_modify_item(name.c_str(), 0, 0, data.data(), 4 * 65536), ::testing::ExitedWithCode(9), "");
+    EXPECT_EXIT((void)qrel_nvm_modify_item(name.c_str(), 0, 0, data.data(), 4 * 65536), ::testing::ExitedWithCode(9), "");
 
     // The next run: the directory reads, the two pieces before the stop are there, half of the third.
     sim::use_machine_dir(machine_dir.path());

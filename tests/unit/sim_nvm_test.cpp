@@ -85,7 +85,9 @@ TEST_F(SimNvm, DirectoryBytesFollowTheEntryLength) {
         EXPECT_EQ(bytes[2], 7);
         EXPECT_EQ(bytes[4], 2);
         EXPECT_EQ(bytes[6], NVM_ATTR_TRAILER);
-        if (length > 24) EXPECT_EQ(bytes[24], 0);
+        if (length > 24) {
+            EXPECT_EQ(bytes[24], 0);
+        }
     }
 }
 

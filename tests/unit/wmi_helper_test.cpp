@@ -146,7 +146,7 @@ TEST_F(Wmi, SixteenBitValuesArriveAsI4) {
     builder.add_fault("wmi.method", "HLVN_NVRAMAccess.GetNvmOpt").error = 0x1234;
     start();
     nvm_option_request r = mac_request();
-    qrel_nvm_get_option(name.c_str(), r);
+    EXPECT_NE(qrel_nvm_get_option(name.c_str(), r), 0);
     WmiMethodCall call(name.c_str(), u"HLVN_NVRAMAccess", u"GetNvmLastError");
     ASSERT_EQ(call.begin(), 0);
     EXPECT_EQ(call.in(), nullptr);
