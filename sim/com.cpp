@@ -20,6 +20,8 @@ const char* const IID_IWbemLocator = "{DC12A687-737F-11CF-884D-00AA004B2E24}";
 
 namespace {
 
+constexpr size_t JOURNAL_BYTES_MAX = 4096;
+
 // Counts itself among the live COM objects.
 struct Counted {
     Counted() { ++sim::process_state().live_objects; }
@@ -184,7 +186,15 @@ private:
                         const std::string& method, const std::string& instance, const sim::SimObject* in) {
         sim::JournalEntry e{kind, path, klass, method, instance, {}};
         if (in != nullptr) e.in = in->values();
-        sim::process_state().journal.push_back(e);
+        // Large byte arrays (the pieces of an NVM write) are journaled without their bytes, so that the journal
+        // does not keep a copy of everything written; the bytes are in the NVM.
+        for (auto& param : e.in) {
+            platform::wmi::Variant& v = param.second;
+            if (v.array && v.array->elements.size() > JOURNAL_BYTES_MAX) {
+                v.array = std::make_shared<platform::wmi::SafeArray>();
+            }
+        }
+        sim::process_state().journal.push_back(std::move(e));
     }
 
     bool driver_;
