@@ -20,7 +20,7 @@ bool get_power_information(DriverCall& c) {
 
 bool set_power_information(DriverCall& c) {
     for (int i = 0; i < 6; ++i) c.adapter.info.backup_power[i] = c.in->number(POWER_WORDS[i]);
-    persist_description();
+    persist_description(c.adapter);
     return true;
 }
 

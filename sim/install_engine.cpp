@@ -173,7 +173,7 @@ private:
         if (log)
             append_install_log(nvm_, install_log_line(install_time(fw), description_, version_, written_, result == 0));
         fw.install = outcome_;
-        persist_description();
+        persist_description(adapter_);
         return outcome_;
     }
 

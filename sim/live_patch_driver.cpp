@@ -41,7 +41,7 @@ bool live_patch(DriverCall& c) {
     append_install_log(nvm, install_log_line(fw.time, target == 1 ? "Common Firmware Live Patch"
                                                                    : "Secure Firmware Live Patch",
                                              version, 1, true));
-    persist_description();
+    persist_description(c.adapter);
     return true;
 }
 

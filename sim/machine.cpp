@@ -38,6 +38,17 @@ Function* Machine::find_function(const std::string& id) {
 }
 
 Function* Machine::function_by_adapter_name(const std::string& name) {
+    // The first function of each name, kept while the number of functions stays (the simulator renames none);
+    // a name that no longer fits its function, or one not indexed, is looked up function by function.
+    if (function_index_.built_for != functions.size()) {
+        function_index_.by_name.clear();
+        for (size_t i = 0; i < functions.size(); ++i) function_index_.by_name.emplace(functions[i].adapter_name(), i);
+        function_index_.built_for = functions.size();
+    }
+    const auto found = function_index_.by_name.find(name);
+    if (found != function_index_.by_name.end() && functions[found->second].adapter_name() == name)
+        return &functions[found->second];
+    function_index_.built_for = SIZE_MAX;
     for (Function& f : functions)
         if (f.adapter_name() == name) return &f;
     return nullptr;
@@ -107,6 +118,57 @@ bool Machine::set_reg_value(const std::string& path, const std::string& name, ui
 
 static json mac_json(const std::vector<uint8_t>& mac) { return to_hex(mac); }
 
+static json adapter_to_json(const Adapter& a) {
+    json ja;
+    ja["id"] = a.id;
+    ja["secure_mode_enabled"] = a.secure_mode_enabled;
+    ja["nvm_size"] = a.nvm_size;
+    ja["nvm_entry_length"] = a.nvm_entry_length;
+    ja["firmware"] = firmware_to_json(a.firmware);
+    ja["info"] = info_to_json(a.info);
+    json regs = json::object();
+    for (const auto& r : a.registers) {
+        char key[16];
+        std::snprintf(key, sizeof key, "0x%08x", r.first);
+        regs[key] = r.second;
+    }
+    ja["registers"] = regs;
+    ja["options"] = json::array();
+    for (const OptionValue& o : a.options) {
+        json jo = {{"num", o.num},
+                   {"dimensions", o.dimensions},
+                   {"index", {o.index[0], o.index[1], o.index[2], o.index[3]}},
+                   {"value", to_hex(o.value)}};
+        if (!o.factory.empty()) jo["factory"] = to_hex(o.factory);
+        ja["options"].push_back(jo);
+    }
+    return ja;
+}
+
+static json function_to_json(const Function& f) {
+    json jf;
+    jf["id"] = f.id;
+    jf["adapter"] = f.adapter;
+    jf["instance_id"] = f.instance_id;
+    jf["properties"] = f.properties;
+    jf["net_cfg_id"] = f.net_cfg_id;
+    jf["driver_loaded"] = f.driver_loaded;
+    jf["func_qcfg"] = to_hex(f.func_qcfg);
+    jf["firmware"] = function_firmware_to_json(f.firmware);
+    const NdisFacts& n = f.ndis;
+    jf["ndis"] = {{"current_mac", mac_json(n.current_mac)},
+                  {"permanent_mac", mac_json(n.permanent_mac)},
+                  {"driver_version", n.driver_version},
+                  {"media_connect_status", n.media_connect_status},
+                  {"physical_medium", n.physical_medium},
+                  {"link_speed", n.link_speed},
+                  {"duplex", n.duplex},
+                  {"pcie_link_speed", n.pcie_link_speed},
+                  {"pcie_link_width", n.pcie_link_width},
+                  {"max_frame_size", n.max_frame_size}};
+    return jf;
+}
+
 json machine_to_json(const Machine& m) {
     json j;
     j["computer_name"] = m.computer_name;
@@ -114,56 +176,9 @@ json machine_to_json(const Machine& m) {
     j["system_directory"] = m.system_directory;
     j["clock"] = {{"virtual", m.clock.virtual_time}, {"epoch", m.clock.epoch}};
     j["adapters"] = json::array();
-    for (const Adapter& a : m.adapters) {
-        json ja;
-        ja["id"] = a.id;
-        ja["secure_mode_enabled"] = a.secure_mode_enabled;
-        ja["nvm_size"] = a.nvm_size;
-        ja["nvm_entry_length"] = a.nvm_entry_length;
-        ja["firmware"] = firmware_to_json(a.firmware);
-        ja["info"] = info_to_json(a.info);
-        json regs = json::object();
-        for (const auto& r : a.registers) {
-            char key[16];
-            std::snprintf(key, sizeof key, "0x%08x", r.first);
-            regs[key] = r.second;
-        }
-        ja["registers"] = regs;
-        ja["options"] = json::array();
-        for (const OptionValue& o : a.options) {
-            json jo = {{"num", o.num},
-                       {"dimensions", o.dimensions},
-                       {"index", {o.index[0], o.index[1], o.index[2], o.index[3]}},
-                       {"value", to_hex(o.value)}};
-            if (!o.factory.empty()) jo["factory"] = to_hex(o.factory);
-            ja["options"].push_back(jo);
-        }
-        j["adapters"].push_back(ja);
-    }
+    for (const Adapter& a : m.adapters) j["adapters"].push_back(adapter_to_json(a));
     j["functions"] = json::array();
-    for (const Function& f : m.functions) {
-        json jf;
-        jf["id"] = f.id;
-        jf["adapter"] = f.adapter;
-        jf["instance_id"] = f.instance_id;
-        jf["properties"] = f.properties;
-        jf["net_cfg_id"] = f.net_cfg_id;
-        jf["driver_loaded"] = f.driver_loaded;
-        jf["func_qcfg"] = to_hex(f.func_qcfg);
-        jf["firmware"] = function_firmware_to_json(f.firmware);
-        const NdisFacts& n = f.ndis;
-        jf["ndis"] = {{"current_mac", mac_json(n.current_mac)},
-                      {"permanent_mac", mac_json(n.permanent_mac)},
-                      {"driver_version", n.driver_version},
-                      {"media_connect_status", n.media_connect_status},
-                      {"physical_medium", n.physical_medium},
-                      {"link_speed", n.link_speed},
-                      {"duplex", n.duplex},
-                      {"pcie_link_speed", n.pcie_link_speed},
-                      {"pcie_link_width", n.pcie_link_width},
-                      {"max_frame_size", n.max_frame_size}};
-        j["functions"].push_back(jf);
-    }
+    for (const Function& f : m.functions) j["functions"].push_back(function_to_json(f));
     return j;
 }
 
@@ -461,6 +476,34 @@ void persist_description() {
     Current& c = current();
     if (now == c.described) return;
     if (write_file_atomic(c.dir + "/machine.json", now.dump(2) + "\n")) c.described = std::move(now);
+}
+
+void persist_description(const Adapter& adapter) {
+    Machine& m = current_machine();
+    Current& c = current();
+    json& d = c.described;
+    size_t at = m.adapters.size();
+    for (size_t i = 0; i < m.adapters.size(); ++i)
+        if (&m.adapters[i] == &adapter) at = i;
+    const bool same_shape = at < m.adapters.size() && d["adapters"].size() == m.adapters.size() &&
+                            d["functions"].size() == m.functions.size();
+    if (!same_shape) return persist_description();
+    bool changed = false;
+    json ja = adapter_to_json(adapter);
+    if (ja != d["adapters"][at]) {
+        d["adapters"][at] = std::move(ja);
+        changed = true;
+    }
+    for (size_t i = 0; i < m.functions.size(); ++i) {
+        if (m.functions[i].adapter != adapter.id) continue;
+        json jf = function_to_json(m.functions[i]);
+        if (jf != d["functions"][i]) {
+            d["functions"][i] = std::move(jf);
+            changed = true;
+        }
+    }
+    // On a failed write the next full comparison finds the difference again.
+    if (changed && !write_file_atomic(c.dir + "/machine.json", d.dump(2) + "\n")) d = json();
 }
 
 }  // namespace sim

@@ -112,6 +112,10 @@ struct Machine {
 private:
     const RegistryIndex& registry_index();
     RegistryIndex registry_index_;
+    struct {
+        size_t built_for = SIZE_MAX;
+        std::unordered_map<std::string, size_t> by_name;
+    } function_index_;
 public:
 
     Adapter* find_adapter(const std::string& id);
@@ -153,5 +157,8 @@ void persist_registry();
 // Rewrites the description (options and firmware state live there).
 // Rewrites machine.json when the description differs from what it holds.
 void persist_description();
+// The same when only `adapter` (one of the current machine's) and its functions may have changed: only their part
+// of the description is compared.
+void persist_description(const Adapter& adapter);
 
 }  // namespace sim
