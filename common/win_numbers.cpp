@@ -1,6 +1,7 @@
 #include "common/win_numbers.h"
 
 #include <cctype>
+#include <cerrno>
 
 namespace {
 
@@ -55,7 +56,10 @@ ParsedNumber parse_digits(const char* text, int base) {
 uint32_t win_strtoul(const char* text, const char** end, int base) {
     ParsedNumber n = parse_digits(text, base);
     if (end != nullptr) *end = n.end;
-    if (n.overflow) return 0xFFFFFFFFu;
+    if (n.overflow) {
+        errno = ERANGE;
+        return 0xFFFFFFFFu;
+    }
     uint32_t value = static_cast<uint32_t>(n.magnitude);
     return n.negative ? static_cast<uint32_t>(0u - value) : value;
 }
@@ -64,10 +68,16 @@ int32_t win_strtol(const char* text, const char** end, int base) {
     ParsedNumber n = parse_digits(text, base);
     if (end != nullptr) *end = n.end;
     if (n.negative) {
-        if (n.overflow || n.magnitude > 0x80000000ull) return INT32_MIN;
+        if (n.overflow || n.magnitude > 0x80000000ull) {
+            errno = ERANGE;
+            return INT32_MIN;
+        }
         return static_cast<int32_t>(-static_cast<int64_t>(n.magnitude));
     }
-    if (n.overflow || n.magnitude > 0x7FFFFFFFull) return INT32_MAX;
+    if (n.overflow || n.magnitude > 0x7FFFFFFFull) {
+        errno = ERANGE;
+        return INT32_MAX;
+    }
     return static_cast<int32_t>(n.magnitude);
 }
 

@@ -6,6 +6,8 @@
 // text when no digit was read).
 // win_strtol: the same digits; the value saturates to INT32_MAX or INT32_MIN.
 // win_atoi: win_strtol in base 10.
+// As the runtime's readers do, each sets errno to ERANGE when the value saturated, and leaves errno alone
+// otherwise.
 #pragma once
 
 #include <cstdint>

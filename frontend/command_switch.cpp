@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "config/option_commands.h"
+#include "config/service_commands.h"
 #include "frontend/command_check.h"
 #include "frontend/command_table.h"
 #include "frontend/device_command.h"
@@ -133,6 +134,24 @@ int32_t qrelnvm_dispatch_command(dispatch_run& run) {
             return qrelnvm_getoption(run.option, run.block, qrelnvm_print_command_error);
         case CMD_RESTORE_FACTORY_DEFAULTS:
             return qrelnvm_restore_factory_defaults(run.selector.c_str(), run.block);
+        case CMD_PCI_EYE_SCOPE:
+            return qrelnvm_pci_eye_scope(run.selector.c_str(), run.argc, run.args, qrelnvm_print_command_error);
+        case CMD_PRBS_TEST:
+            return qrelnvm_prbs_test(run.selector.c_str(), run.argc, run.args);
+        case CMD_LOOPBACK:
+            return qrelnvm_loopback(run.selector.c_str(), run.argc, run.args);
+        case CMD_DSCDUMP:
+            return qrelnvm_dscdump(run.selector.c_str(), run.argc, run.args);
+        case CMD_SET_TXFIR:
+            return qrelnvm_set_txfir(run.selector.c_str(), run.args);
+        case CMD_GET_TXFIR:
+            return qrelnvm_get_txfir(run.selector.c_str(), run.args);
+        case CMD_MH_PF_ALLOC:
+            return qrelnvm_mh_pf_alloc(run.selector.c_str(), run.argc, run.args);
+        case CMD_CERT_PROVISION_STATE:
+            return qrelnvm_cert_provision_state(run.selector.c_str(), run.argc, run.args);
+        case CMD_NVM_MEASUREMENT:
+            return qrelnvm_nvm_measurement(run.selector.c_str());
         case CMD_DEVICE_INFO:
         case CMD_GET_BACKUP_POWER_CONFIG:
         case CMD_SET_BACKUP_POWER_CONFIG:

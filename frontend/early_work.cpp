@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "config/service_commands.h"
 #include "device/option_request.h"
 #include "device/selection.h"
 #include "frontend/command_check.h"
@@ -77,8 +78,13 @@ bool qrelnvm_early_work(dispatch_run& run, int32_t& exit_code) {
         if (index == CMD_RESMGMT) run.early_status = qrelnvm_command_not_available(index);
     }
     if (runs_during_walk(index)) {
-        exit_code = index == CMD_DEVICE_INFO ? qrelnvm_device_info_command(run.selector.c_str(), run.block)
-                                             : qrelnvm_command_not_available(index);
+        const char* selector = run.selector.c_str();
+        if (index == CMD_DEVICE_INFO)
+            exit_code = qrelnvm_device_info_command(selector, run.block);
+        else if (index == CMD_GET_BACKUP_POWER_CONFIG || index == CMD_SET_BACKUP_POWER_CONFIG)
+            exit_code = qrelnvm_backup_power_command(selector, index, run.argc, run.args);
+        else
+            exit_code = qrelnvm_ntuple_filter_command(selector, index);
         return false;
     }
     return true;

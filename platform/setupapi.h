@@ -17,8 +17,8 @@ struct Guid {
 bool parse_guid(const std::string& text, Guid& out);
 std::string guid_to_string(const Guid& guid);  // braced, upper case
 
-extern const char* const GUID_DEVCLASS_NET_TEXT;   // "{4D36E972-E325-11CE-BFC1-08002BE10318}"
-extern const char* const GUID_BUS_TYPE_PCI_TEXT;   // "{C8EBDFB0-B510-11D0-80E5-00A0C92542E3}"
+inline constexpr const char* GUID_DEVCLASS_NET_TEXT = "{4D36E972-E325-11CE-BFC1-08002BE10318}";
+inline constexpr const char* GUID_BUS_TYPE_PCI_TEXT = "{C8EBDFB0-B510-11D0-80E5-00A0C92542E3}";
 
 constexpr uint32_t DIGCF_PRESENT = 0x2;
 

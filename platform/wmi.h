@@ -39,9 +39,9 @@ constexpr uint32_t WBEM_FLAG_FORWARD_ONLY = 0x20;
 constexpr uint32_t WBEM_FLAG_CONNECT_USE_MAX_WAIT = 0x80;
 constexpr uint32_t WBEM_INFINITE = 0xFFFFFFFFu;
 
-extern const char* const CLSID_WbemLocator;                // "{4590F811-1D3A-11D0-891F-00AA004B2E24}"
-extern const char* const CLSID_WbemAdministrativeLocator;  // "{CB8555CC-9128-11D1-AD9B-00C04FD8FDFF}"
-extern const char* const IID_IWbemLocator;                 // "{DC12A687-737F-11CF-884D-00AA004B2E24}"
+inline constexpr const char* CLSID_WbemLocator = "{4590F811-1D3A-11D0-891F-00AA004B2E24}";
+inline constexpr const char* CLSID_WbemAdministrativeLocator = "{CB8555CC-9128-11D1-AD9B-00C04FD8FDFF}";
+inline constexpr const char* IID_IWbemLocator = "{DC12A687-737F-11CF-884D-00AA004B2E24}";
 
 // VARTYPE tags.
 constexpr uint16_t VT_EMPTY = 0;

@@ -14,10 +14,6 @@
 namespace platform {
 namespace wmi {
 
-const char* const CLSID_WbemLocator = "{4590F811-1D3A-11D0-891F-00AA004B2E24}";
-const char* const CLSID_WbemAdministrativeLocator = "{CB8555CC-9128-11D1-AD9B-00C04FD8FDFF}";
-const char* const IID_IWbemLocator = "{DC12A687-737F-11CF-884D-00AA004B2E24}";
-
 namespace {
 
 constexpr size_t JOURNAL_BYTES_MAX = 4096;
@@ -55,7 +51,6 @@ bool parse_instance_path(const std::string& path, std::string& klass, std::strin
     }
     return i == path.size() - 1 && path[i] == '"';
 }
-
 
 class OsEnum : public ObjectEnum, Counted {
 public:

@@ -99,12 +99,15 @@ void firmware_from_json(const json& j, FirmwareState& s) {
 }
 
 json function_firmware_to_json(const FunctionFirmware& s) {
-    return {{"registered_vfs", s.registered_vfs}, {"ver_get_delay_ms", s.ver_get_delay_ms}};
+    return {{"registered_vfs", s.registered_vfs},
+            {"ver_get_delay_ms", s.ver_get_delay_ms},
+            {"prbs_refused", s.prbs_refused}};
 }
 
 void function_firmware_from_json(const json& j, FunctionFirmware& s) {
     take_json_field(j, "registered_vfs", s.registered_vfs);
     take_json_field(j, "ver_get_delay_ms", s.ver_get_delay_ms);
+    take_json_field(j, "prbs_refused", s.prbs_refused);
 }
 
 }  // namespace sim

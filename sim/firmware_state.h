@@ -64,6 +64,7 @@ struct FirmwareState {
 struct FunctionFirmware {
     uint16_t registered_vfs = 0;    // 0x0016 u16 at 74
     uint32_t ver_get_delay_ms = 0;  // after a hot reset, how much later than the firmware this function answers
+    bool prbs_refused = false;      // 0x0027 byte 36 = 1: the function's port refuses the PRBS test
 };
 
 // Health bits that say a redundant image differs from its primary.

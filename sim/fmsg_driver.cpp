@@ -35,6 +35,16 @@ uint16_t port_of(const DriverCall& c) {
     return 0;
 }
 
+// The function of the adapter at `port` (the calling function when there is none).
+const Function& function_at_port(const DriverCall& c, uint16_t port) {
+    uint16_t n = 0;
+    for (const Function& f : current_machine().functions) {
+        if (f.adapter != c.adapter.id) continue;
+        if (n++ == port) return f;
+    }
+    return c.function;
+}
+
 // The answer to one request, or false with the driver's error.
 bool answer(DriverCall& c, const std::vector<uint8_t>& req, std::vector<uint8_t>& resp) {
     FirmwareState& fw = c.adapter.firmware;
@@ -61,9 +71,10 @@ bool answer(DriverCall& c, const std::vector<uint8_t>& req, std::vector<uint8_t>
         put16(resp, 14, fw.config_flags);
         put16(resp, 74, registered_vfs_now(c.adapter, c.function));
         return true;
-    case 0x0027:  // PHY configuration of the port at 16
+    case 0x0027:  // PHY configuration of the port at 16; byte 36 = 1 refuses the PRBS test
         sized(104);
         put16(resp, 16, le16(req, 16));
+        resp[36] = function_at_port(c, le16(req, 16)).firmware.prbs_refused ? 1 : 0;
         return true;
     case 0x00BE: {  // live-patch query of the target at 16: byte 72 bit 0 in NVM, bit 1 active
         const uint8_t target = req[16];

@@ -13,12 +13,22 @@ void put_le(std::vector<uint8_t>& bytes, size_t at, uint64_t value, int size) {
     for (int i = 0; i < size && at + i < bytes.size(); ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
+constexpr uint16_t DRIVER_ERROR_FEATURE_MISSING = 0xFFFF;
+constexpr uint16_t DRIVER_ERROR_INVALID_CONFIGURATION = 2;
+// The load and the backup time are the adapter's measurements: a write may only hand them back unchanged.
+constexpr int MEASURED_POWER_WORDS[] = {1, 2};
+
 bool get_power_information(DriverCall& c) {
+    if (!c.adapter.info.backup_power_supported) return c.fail(DRIVER_ERROR_FEATURE_MISSING);
     for (int i = 0; i < 6; ++i) c.out.set_number(POWER_WORDS[i], c.adapter.info.backup_power[i]);
     return true;
 }
 
 bool set_power_information(DriverCall& c) {
+    if (!c.adapter.info.backup_power_supported) return c.fail(DRIVER_ERROR_FEATURE_MISSING);
+    for (int i : MEASURED_POWER_WORDS)
+        if (c.in->number(POWER_WORDS[i]) != c.adapter.info.backup_power[i])
+            return c.fail(DRIVER_ERROR_INVALID_CONFIGURATION);
     for (int i = 0; i < 6; ++i) c.adapter.info.backup_power[i] = c.in->number(POWER_WORDS[i]);
     persist_description(c.adapter);
     return true;

@@ -39,6 +39,7 @@ json info_to_json(const DeviceInfoState& s) {
     j["temperature"] = to_hex(s.temperature);
     j["state_valid"] = s.state_valid;
     j["slot_status"] = s.slot_status;
+    j["backup_power_supported"] = s.backup_power_supported;
     j["backup_power"] = json::array();
     for (uint32_t w : s.backup_power) j["backup_power"].push_back(w);
     j["pcie_counters"] = s.pcie_counters;
@@ -52,6 +53,7 @@ void info_from_json(const json& j, DeviceInfoState& s) {
     bytes_from(j, "temperature", s.temperature);
     take_json_field(j, "state_valid", s.state_valid);
     take_json_field(j, "slot_status", s.slot_status);
+    take_json_field(j, "backup_power_supported", s.backup_power_supported);
     if (j.contains("backup_power"))
         for (size_t i = 0; i < 6 && i < j["backup_power"].size(); ++i) s.backup_power[i] = j["backup_power"][i];
     take_json_field(j, "pcie_counters", s.pcie_counters);

@@ -11,9 +11,6 @@
 
 namespace platform {
 
-const char* const GUID_DEVCLASS_NET_TEXT = "{4D36E972-E325-11CE-BFC1-08002BE10318}";
-const char* const GUID_BUS_TYPE_PCI_TEXT = "{C8EBDFB0-B510-11D0-80E5-00A0C92542E3}";
-
 bool Guid::operator==(const Guid& other) const { return std::memcmp(bytes, other.bytes, 16) == 0; }
 
 bool parse_guid(const std::string& text, Guid& out) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,14 @@
 
 namespace {
 
-const std::string kNotAvailable = " command is not available in this build.\n";
+const std::string kNotAvailable = "not available in this build";
+// Command words whose commands are still being built on other branches; a word leaves the list when its command
+// lands.
+const std::vector<std::string> kWordsBuiltElsewhere = {
+    "coredump",         "resmgmt",         "fw_sync",          "device_health_check", "livepatch",
+    "tsio_function_pin", "duty_cycle",     "dll_source",       "get_ptp_extended",    "set_ptp_extended",
+    "set_sync_ethernet", "get_sync_ethernet",
+};
 const std::string kSyntax = "Error: Invalid syntax. Please run \"qrelnvm ";
 
 class DispatcherCli : public SimCliTest {};
@@ -181,4 +189,17 @@ TEST_F(DispatcherCli, CommandLinesThatDoNotFitAreRefused) {
     RunResult long_arg = run({"-dev=" + std::string(300, 'x'), "version"});
     EXPECT_EQ(long_arg.exit_code, exit_status(-1));
     EXPECT_EQ(long_arg.err.find("!Argument too long"), 0u);
+}
+
+TEST_F(DispatcherCli, EveryCommandWordIsAvailable) {
+    use_adapters(1);
+    for (int index = 0; index < QRELNVM_COMMAND_COUNT; ++index) {
+        const std::string word = command_table[index];
+        if (std::find(kWordsBuiltElsewhere.begin(), kWordsBuiltElsewhere.end(), word) != kWordsBuiltElsewhere.end())
+            continue;
+        const RunResult r = run({word});
+        EXPECT_EQ(r.out.find(kNotAvailable), std::string::npos) << word << ": " << r.out;
+        EXPECT_EQ(r.err.find(kNotAvailable), std::string::npos) << word << ": " << r.err;
+    }
+    EXPECT_EQ(help_page(0).find(kNotAvailable), std::string::npos);
 }

@@ -179,15 +179,24 @@ TEST_F(InfoMethods, PcieCountersAreLittleEndianAndBounded) {
 
 TEST_F(InfoMethods, BackupPowerReadWriteAndPartialRead) {
     start();
-    const uint32_t words[BACKUP_POWER_WORDS] = {2, 3000, 40000, 2, 1, 90};
+    const uint32_t words[BACKUP_POWER_WORDS] = {2, 2500, 30000, 2, 1, 90};
     ASSERT_EQ(qrel_nvm_set_backup_power(adapter(), 0, 0, 0, 0, words), 0);
     uint32_t got[BACKUP_POWER_WORDS] = {};
+    ASSERT_EQ(qrel_nvm_get_backup_power(adapter(), 0, 0, 0, 0, got), 0);
+    EXPECT_EQ(std::memcmp(got, words, sizeof got), 0);
+    // The load and the backup time are measured by the adapter: a write that changes them is refused.
+    for (size_t measured : {1, 2}) {
+        uint32_t changed[BACKUP_POWER_WORDS];
+        std::memcpy(changed, words, sizeof changed);
+        changed[measured] += 1;
+        EXPECT_EQ(qrel_nvm_set_backup_power(adapter(), 0, 0, 0, 0, changed), 2) << measured;
+    }
     ASSERT_EQ(qrel_nvm_get_backup_power(adapter(), 0, 0, 0, 0, got), 0);
     EXPECT_EQ(std::memcmp(got, words, sizeof got), 0);
 
     const uint32_t all_ones[BACKUP_POWER_WORDS] = {1, 0xFFFFFFFFu, 0, 0, 0, 0};
     EXPECT_EQ(qrel_nvm_set_backup_power(adapter(), 0, 0, 0, 0, all_ones), FAILED);
-    EXPECT_EQ(exec_count("SetPowerInformation"), 1);
+    EXPECT_EQ(exec_count("SetPowerInformation"), 3);
 
     builder.add_fault("wmi.get", "bkup_time_milli_seconds");
     builder.machine().adapters[0].info.backup_power[0] = 5;

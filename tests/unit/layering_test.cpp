@@ -28,6 +28,8 @@ const std::map<std::string, std::set<std::string>> ALLOWED_FOLDERS = {
     // The simulated machine implements platform/ and reads packages with the kit; of the tool it shares only the
     // NVM entry layout, item types and status values of its driver interface.
     {"sim", {"common", "platform", "pkgkit"}},
+    // The Windows implementation of platform/ uses only the interfaces it implements.
+    {"win32", {"common", "platform"}},
 };
 
 // Single files allowed past their folder's rule, each for a stated reason.
@@ -114,6 +116,8 @@ TEST(Layering, RuleRefusesUpwardAndSidewaysIncludes) {
         {"sim/install_engine.cpp", "image/package_display.h", false},
         {"sim/machine.cpp", "device/device_record.h", false},
         {"frontend/program.cpp", "sim/machine.h", false},
+        {"device/wmi_helper.cpp", "win32/wmi.h", false},
+        {"win32/wmi.cpp", "device/wmi_helper.h", false},
     };
     for (const Case& c : cases) EXPECT_EQ(include_allowed(c.file, c.header), c.allowed) << c.file << " -> " << c.header;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "common/win_numbers.h"
 
 TEST(WinNumbers, UnsignedForms) {
@@ -33,4 +35,21 @@ TEST(WinNumbers, SignedSaturates) {
     EXPECT_EQ(win_atoi(" -12abc"), -12);
     EXPECT_EQ(win_atoi("x"), 0);
     EXPECT_EQ(win_strtol("0x7fffffff", nullptr, 0), INT32_MAX);
+}
+
+TEST(WinNumbers, SaturationSetsRangeError) {
+    const struct {
+        const char* text;
+        bool saturates;
+    } cases[] = {{"4294967295", false}, {"4294967296", true}, {"0x100000000", true}, {"-1", false}, {"", false}};
+    for (const auto& c : cases) {
+        errno = 0;
+        win_strtoul(c.text, nullptr, 0);
+        EXPECT_EQ(errno, c.saturates ? ERANGE : 0) << c.text;
+    }
+    errno = 0;
+    EXPECT_EQ(win_atoi("2147483647"), INT32_MAX);
+    EXPECT_EQ(errno, 0);
+    EXPECT_EQ(win_atoi("-2147483649"), INT32_MIN);
+    EXPECT_EQ(errno, ERANGE);
 }

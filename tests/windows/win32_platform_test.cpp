@@ -1,0 +1,135 @@
+// Tests of the Windows platform layer on a Windows system without the adapters (run under Wine in CI): the WMI
+// connection, the operating-system query, the registry, file search and text conversion.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "device/option_methods.h"
+#include "device/option_request.h"
+#include "device/platform_services.h"
+#include "device/wmi_helper.h"
+#include "image/status_codes.h"
+#include "platform/file_search.h"
+#include "platform/registry.h"
+#include "platform/system.h"
+#include "platform/text_codec.h"
+#include "tests/windows/system_facts.h"
+
+namespace {
+
+TEST(Win32Wmi, MethodCallOnAnAdapterWithoutItsClassesFailsWithTheDriverInterfaceStatus) {
+    WmiMethodCall call("QRELNVM-NO-SUCH-ADAPTER", u"HLVN_NVRAMAccess", u"GetNvmOpt");
+    EXPECT_EQ(call.begin(), HVCRETVAL_DEVICE_DRIVER_INTERFACE_FAILURE);
+    nvm_option_request request{};
+    request.option_num = 1;
+    EXPECT_NE(qrel_nvm_get_option("QRELNVM-NO-SUCH-ADAPTER", request), 0);
+    std::unique_ptr<platform::wmi::ClassObject> object;
+    EXPECT_EQ(wmi_read_instance("QRELNVM-NO-SUCH-ADAPTER", u"HLVN_DeviceInfo", object),
+              HVCRETVAL_DEVICE_DRIVER_INTERFACE_FAILURE);
+    EXPECT_EQ(object, nullptr);
+}
+
+TEST(Win32Wmi, OperatingSystemQueryReadsTheSystemsVersion) {
+    int32_t major = -1, minor = -1;
+    char name[256] = "";
+    ASSERT_EQ(qrel_nvm_get_os_info(major, minor, name), 0);
+    uint32_t system_major = 0, system_minor = 0;
+    system_facts::os_version(system_major, system_minor);
+    EXPECT_EQ(major, static_cast<int32_t>(system_major));
+    EXPECT_EQ(minor, static_cast<int32_t>(system_minor));
+}
+
+TEST(Win32Registry, CreatedKeyReadsBackTextNumberAndSubkeys) {
+    const std::string path = "SOFTWARE\\QrelnvmPlatformTest";
+    std::unique_ptr<platform::RegKey> key;
+    ASSERT_EQ(platform::reg_create_key(path, key), platform::ERROR_SUCCESS);
+    const std::vector<uint8_t> text = {'a', 'b', 0};
+    const std::vector<uint8_t> number = {7, 0, 0, 0};
+    ASSERT_EQ(key->set_value("Text", platform::REG_SZ, text), platform::ERROR_SUCCESS);
+    ASSERT_EQ(key->set_value("Number", platform::REG_DWORD, number), platform::ERROR_SUCCESS);
+    std::unique_ptr<platform::RegKey> child;
+    ASSERT_EQ(key->create_subkey("Child", child), platform::ERROR_SUCCESS);
+
+    std::unique_ptr<platform::RegKey> opened;
+    ASSERT_EQ(platform::reg_open_key("software\\qrelnvmplatformtest", platform::KEY_READ, opened),
+              platform::ERROR_SUCCESS);
+    uint32_t type = 0;
+    std::vector<uint8_t> data;
+    ASSERT_EQ(opened->query_value("text", type, data, 16), platform::ERROR_SUCCESS);
+    EXPECT_EQ(type, platform::REG_SZ);
+    EXPECT_EQ(data, text);
+    EXPECT_EQ(opened->query_value("Text", type, data, 2), platform::ERROR_MORE_DATA);
+    std::u16string wide;
+    ASSERT_EQ(opened->query_value_w(u"Text", type, wide, 64), platform::ERROR_SUCCESS);
+    EXPECT_EQ(wide, u"ab");
+    EXPECT_EQ(opened->query_value_w(u"Number", type, wide, 64), platform::ERROR_INVALID_DATA);
+    ASSERT_EQ(opened->query_value("Number", type, data, 4), platform::ERROR_SUCCESS);
+    EXPECT_EQ(type, platform::REG_DWORD);
+    EXPECT_EQ(data, number);
+    uint32_t subkeys = 0;
+    ASSERT_EQ(opened->query_info_key(subkeys), platform::ERROR_SUCCESS);
+    EXPECT_EQ(subkeys, 1u);
+    ASSERT_EQ(opened->enum_key(0, wide, 64), platform::ERROR_SUCCESS);
+    EXPECT_EQ(wide, u"Child");
+    EXPECT_EQ(opened->enum_key(1, wide, 64), platform::ERROR_NO_MORE_ITEMS);
+    EXPECT_EQ(platform::reg_open_key(path + "\\Missing", platform::KEY_READ, opened), platform::ERROR_FILE_NOT_FOUND);
+    child.reset();
+    key.reset();
+    opened.reset();
+    system_facts::delete_machine_key(path);
+}
+
+TEST(Win32Files, SearchMatchesNamesAsTheSystemDoes) {
+    const std::string dir = system_facts::make_temp_folder("qrelnvm-search-test");
+    for (const char* name : {"A.PKG", "b.pkg", "c.bin"}) {
+        FILE* f = std::fopen((dir + "\\" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("12345", f);
+        std::fclose(f);
+    }
+    system_facts::make_folder(dir + "\\d.pkg");
+    std::vector<platform::FoundFile> found;
+    ASSERT_TRUE(platform::find_files(dir + "\\*.pkg", found));
+    ASSERT_EQ(found.size(), 3u);
+    size_t files = 0;
+    for (const platform::FoundFile& f : found) {
+        if (f.is_directory) {
+            EXPECT_EQ(f.name, "d.pkg");
+        } else {
+            ++files;
+            EXPECT_EQ(f.size, 5u);
+        }
+    }
+    EXPECT_EQ(files, 2u);
+    EXPECT_FALSE(platform::find_files(dir + "\\*.none", found));
+    EXPECT_TRUE(found.empty());
+    system_facts::remove_temp_folder(dir);
+}
+
+TEST(Win32Text, ConversionsFollowTheCodePages) {
+    EXPECT_EQ(platform::ansi_to_wide("Adapter 1"), u"Adapter 1");
+    EXPECT_EQ(platform::wide_to_ansi(u"Adapter 1"), "Adapter 1");
+    std::string utf8;
+    ASSERT_TRUE(platform::wide_to_utf8_strict(u"\u00e9t\u00e9", utf8));
+    EXPECT_EQ(utf8, "\xc3\xa9t\xc3\xa9");
+    EXPECT_FALSE(platform::wide_to_utf8_strict(std::u16string(1, char16_t(0xD800)), utf8));
+}
+
+TEST(Win32System, NamesAndPathsAreBoundedByTheirRoom) {
+    std::string name;
+    ASSERT_TRUE(platform::get_computer_name_a(name, 256));
+    EXPECT_FALSE(name.empty());
+    EXPECT_FALSE(platform::get_computer_name_a(name, 1));
+    EXPECT_EQ(platform::get_last_error(), platform::ERROR_BUFFER_OVERFLOW);
+    std::string dir;
+    ASSERT_TRUE(platform::get_system_directory(dir, 260));
+    EXPECT_FALSE(platform::get_system_directory(dir, 3));
+    const std::string module = platform::get_module_file_name();
+    EXPECT_NE(module.find(".exe"), std::string::npos);
+    std::string value;
+    EXPECT_FALSE(platform::get_environment_variable("QRELNVM_SURELY_UNSET_VARIABLE", value));
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+// File search on Windows: FindFirstFileA / FindNextFileA / FindClose, matched by the system's own rules.
+#include "platform/file_search.h"
+
+#include <windows.h>
+
+namespace platform {
+
+bool find_files(const std::string& pattern, std::vector<FoundFile>& found) {
+    found.clear();
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA(pattern.c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    do {
+        const std::string name = data.cFileName;
+        if (name == "." || name == "..") continue;
+        FoundFile file;
+        file.name = name;
+        file.is_directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        file.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        found.push_back(file);
+    } while (FindNextFileA(search, &data));
+    FindClose(search);
+    return !found.empty();
+}
+
+}  // namespace platform
