@@ -33,6 +33,13 @@ std::string TempDir::read(const std::string& name) const {
 
 bool TempDir::exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
 
+void TempDir::mark(const std::string& name) const { std::ofstream(file(name), std::ios::app) << ' '; }
+
+bool TempDir::still_marked(const std::string& name) const {
+    const std::string text = read(name);
+    return !text.empty() && text.back() == ' ';
+}
+
 ScopedChdir::ScopedChdir(const std::string& dir) {
     previous_ = std::filesystem::current_path().string();
     std::filesystem::current_path(dir);

@@ -16,6 +16,9 @@ public:
     void write(const std::string& name, const std::string& contents) const;
     std::string read(const std::string& name) const;
     bool exists(const std::string& name) const;
+    // Marks a file with a trailing blank (a JSON file stays the same JSON); a rewrite of the file drops the mark.
+    void mark(const std::string& name) const;
+    bool still_marked(const std::string& name) const;
 
 private:
     std::string path_;

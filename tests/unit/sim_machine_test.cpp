@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 #include <string>
@@ -103,17 +102,6 @@ TEST(SimMachine, DefaultMachineIsCreatedOnceInAnEmptyFolder) {
 
 }  // namespace
 
-namespace {
-// Marks a state file with a trailing blank (still the same JSON); a rewrite of the file removes the mark.
-void mark(const std::string& path) {
-    std::ofstream(path, std::ios::app) << ' ';
-}
-bool still_marked(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return !text.empty() && text.back() == ' ';
-}
-}  // namespace
 
 // State files are replaced (atomically, under a new inode) when what they hold changes, and left alone otherwise.
 TEST(SimMachine, StateFilesAreRewrittenOnlyWhenTheyChange) {
@@ -122,29 +110,29 @@ TEST(SimMachine, StateFilesAreRewrittenOnlyWhenTheyChange) {
     b.add_adapter_with_functions(sim::AdapterSetup(), 1);
     b.write(dir.path());
     sim::use_machine_dir(dir.path());
-    const std::string registry = dir.file("registry.json"), description = dir.file("machine.json");
+    const std::string registry = "registry.json", description = "machine.json";
     const std::string path = "SYSTEM\\CurrentControlSet\\services\\eventlog\\Application\\QRELNVM";
 
     std::unique_ptr<platform::RegKey> key;
-    mark(registry);
+    dir.mark(registry);
     ASSERT_EQ(platform::reg_create_key(path, key), 0u);
-    EXPECT_FALSE(still_marked(registry));  // a new key
-    mark(registry);
+    EXPECT_FALSE(dir.still_marked(registry));  // a new key
+    dir.mark(registry);
     ASSERT_EQ(key->set_value("TypesSupported", platform::REG_DWORD, {7, 0, 0, 0}), 0u);
-    EXPECT_FALSE(still_marked(registry));  // a new value
-    mark(registry);
+    EXPECT_FALSE(dir.still_marked(registry));  // a new value
+    dir.mark(registry);
     ASSERT_EQ(platform::reg_create_key(path, key), 0u);
     ASSERT_EQ(key->set_value("typessupported", platform::REG_DWORD, {7, 0, 0, 0}), 0u);
-    EXPECT_TRUE(still_marked(registry));  // the same key and value again
+    EXPECT_TRUE(dir.still_marked(registry));  // the same key and value again
     ASSERT_EQ(key->set_value("TypesSupported", platform::REG_DWORD, {3, 0, 0, 0}), 0u);
-    EXPECT_FALSE(still_marked(registry));  // a changed value
+    EXPECT_FALSE(dir.still_marked(registry));  // a changed value
 
-    mark(description);
+    dir.mark(description);
     sim::persist_description();
-    EXPECT_TRUE(still_marked(description));
+    EXPECT_TRUE(dir.still_marked(description));
     sim::current_machine().adapters[0].firmware.reset_count += 1;
     sim::persist_description();
-    EXPECT_FALSE(still_marked(description));
+    EXPECT_FALSE(dir.still_marked(description));
     sim::Machine on_disk;
     std::string error;
     ASSERT_TRUE(sim::load_machine(dir.path(), on_disk, error));

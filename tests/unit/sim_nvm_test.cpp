@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -116,20 +115,6 @@ TEST(SimNvmSeed, DescriptionFilesMayCarryNvmItems) {
 
 }  // namespace
 
-namespace {
-
-// Marks a state file with a trailing blank (still the same JSON); a rewrite of the file removes the mark.
-void mark(const std::string& path) {
-    std::ofstream(path, std::ios::app) << ' ';
-}
-bool still_marked(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return !text.empty() && text.back() == ' ';
-}
-
-}  // namespace
-
 // Data written in pieces: the CRC follows the data whatever the order of the pieces; the directory file is
 // replaced only when an entry changed.
 TEST_F(SimNvm, PieceWritesKeepTheChecksumAndRewriteTheDirectoryOnlyOnChange) {
@@ -147,16 +132,16 @@ TEST_F(SimNvm, PieceWritesKeepTheChecksumAndRewriteTheDirectoryOnlyOnChange) {
     EXPECT_EQ(image.entries()[index].data_length, 3000u);
     EXPECT_EQ(image.entries()[index].checksum, sim::nvm_crc32(data.data(), data.size()));
 
-    const std::string directory = dir.file("nvm/a0.json");
-    mark(directory);
+    const std::string directory = "nvm/a0.json";
+    dir.mark(directory);
     ASSERT_EQ(image.write(index, 100, piece(100, 200)), 0);  // the same bytes again: no entry changes
-    EXPECT_TRUE(still_marked(directory));
+    EXPECT_TRUE(dir.still_marked(directory));
     ASSERT_EQ(image.create(2, 0, 0, NVM_ATTR_NO_CHKSUM, 64, exempt), 0);
     ASSERT_EQ(image.write(exempt, 0, std::vector<uint8_t>(32, 5)), 0);
-    EXPECT_FALSE(still_marked(directory));
-    mark(directory);
+    EXPECT_FALSE(dir.still_marked(directory));
+    dir.mark(directory);
     ASSERT_EQ(image.write(exempt, 0, std::vector<uint8_t>(32, 6)), 0);  // new bytes, the same entry
-    EXPECT_TRUE(still_marked(directory));
+    EXPECT_TRUE(dir.still_marked(directory));
     ASSERT_TRUE(image.load());  // the marked file still reads
 }
 
