@@ -106,19 +106,24 @@ build_deps() {
 
 [ -e "$stamp" ] || build_deps
 
+# The build lists the Windows tests by running them under Wine: a prefix of our own, without a display, made anew
+# for each test run.
+export WINEPREFIX="$build/wine-prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY
+if [ "$run_tests" = 1 ] || [ ! -d "$WINEPREFIX" ]; then
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$build"
+  wineboot --init >/dev/null 2>&1 || true
+  wineserver -w || true
+fi
+
 cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DQRELNVM_WINDOWS_DEPS="$prefix" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
 if [ "$run_tests" = 1 ]; then
-  # A fresh Wine prefix of our own, without a display.
-  export WINEPREFIX="$build/wine-prefix"
-  export WINEDEBUG=-all
-  export WINEDLLOVERRIDES="mscoree,mshtml="
-  unset DISPLAY
-  rm -rf "$WINEPREFIX"
-  wineboot --init >/dev/null 2>&1 || true
-  wineserver -w || true
   (cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 300)
   linux_build="$top/build"
   if [ ! -x "$linux_build/qrelnvm" ] || [ ! -x "$linux_build/qrelnvm_sim" ] || [ ! -x "$linux_build/qrelnvm_pkgbuild" ]; then
