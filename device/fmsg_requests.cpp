@@ -15,7 +15,6 @@ constexpr int32_t FAILED = HVCRETVAL_DEVICE_DRIVER_INTERFACE_FAILURE;
 constexpr uint16_t CALLING_FUNCTION = 0xFFFF;
 constexpr uint16_t LIVE_UPDATE_OPTION = 917;
 constexpr size_t LIVEPATCH_REQUEST_SIZE = 32;
-constexpr size_t LIVEPATCH_FLAGS_OFFSET = 72;
 
 
 int32_t send(const char* adapter, const uint8_t* request, size_t request_length, uint8_t* response,

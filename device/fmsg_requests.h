@@ -22,6 +22,12 @@ enum fmsg_request_type : uint16_t {
 constexpr size_t FUNC_QCAPS_RESPONSE_SIZE = 96;
 constexpr size_t PORT_PHY_RESPONSE_SIZE = 104;
 constexpr size_t LIVEPATCH_QUERY_RESPONSE_SIZE = 80;
+// The live-patch query's answer: the running patch's version text at 8 and the NVM patch's at 40 (32 bytes
+// each, NUL padded), the flags at 72 (bit 0 a patch in NVM, bit 1 a patch running).
+constexpr size_t LIVEPATCH_ACTIVE_VERSION_OFFSET = 8;
+constexpr size_t LIVEPATCH_NVM_VERSION_OFFSET = 40;
+constexpr size_t LIVEPATCH_VERSION_SIZE = 32;
+constexpr size_t LIVEPATCH_FLAGS_OFFSET = 72;
 constexpr size_t SYNCE_RESPONSE_SIZE = 16;
 
 // Function capabilities of the calling function: the whole 96-byte response.

@@ -10,11 +10,14 @@
 #include "frontend/device_page.h"
 #include "frontend/dispatch_run.h"
 #include "frontend/exit_codes.h"
+#include "frontend/file_utils.h"
 #include "frontend/pkg_listing.h"
 #include "frontend/program.h"
 #include "image/status_codes.h"
 #include "update/command_runner.h"
 #include "update/device_reset.h"
+#include "update/health_check.h"
+#include "update/livepatch.h"
 
 namespace {
 
@@ -89,6 +92,18 @@ int32_t install_path(dispatch_run& run) {
     return run_device_command(run);
 }
 
+// The words after the command word that are not options: the command's own arguments.
+std::vector<std::string> command_words(const dispatch_run& run) {
+    std::vector<std::string> words;
+    bool after_command = false;
+    for (int slot = 1; slot < run.argc; ++slot) {
+        if (run.args[slot][0] == '-') continue;
+        if (after_command) words.emplace_back(run.args[slot]);
+        after_command = true;
+    }
+    return words;
+}
+
 }  // namespace
 
 const char* qrelnvm_build_banner() { return g_build_banner; }
@@ -152,6 +167,13 @@ int32_t qrelnvm_dispatch_command(dispatch_run& run) {
             return qrelnvm_cert_provision_state(run.selector.c_str(), run.argc, run.args);
         case CMD_NVM_MEASUREMENT:
             return qrelnvm_nvm_measurement(run.selector.c_str());
+        case CMD_FW_SYNC:
+            return qrelnvm_fw_sync_command(run.selector.c_str(), qrelnvm_print_command_error);
+        case CMD_DEVICE_HEALTH_CHECK:
+            return qrelnvm_device_health_check_command(run.selector.c_str(), run.block, qrelnvm_print_command_error);
+        case CMD_LIVEPATCH:
+            return qrelnvm_livepatch_command(run.selector.c_str(), command_words(run), run.block,
+                                             read_file_to_buffer);
         case CMD_DEVICE_INFO:
         case CMD_GET_BACKUP_POWER_CONFIG:
         case CMD_SET_BACKUP_POWER_CONFIG:

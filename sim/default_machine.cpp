@@ -108,8 +108,10 @@ void add_default_nvm(MachineBuilder& b, const std::string& id, bool generation8,
     b.add_nvm_item(id, NVM_TYPE_SYSTEMCFG, 0, 0, 0, bytes(40, 0x11), 128);
 }
 
-void set_default_firmware(Machine& m, const std::string& id, uint16_t vfs) {
+void set_default_firmware(Machine& m, const std::string& id, uint16_t vfs, bool generation8) {
     Adapter& a = *m.find_adapter(id);
+    a.firmware.capability_ext_flags |= 0x400;  // takes live patches
+    if (!generation8) set_management_patch_target(a.firmware);
     a.firmware.active_package_version = DEFAULT_PACKAGE_VERSION;
     for (int i = 0; i < 4; ++i) a.firmware.fw_version[i] = INSTALLED.numbers[i];
     a.firmware.version_flags = 0x8001;  // secure boot, secure firmware update
@@ -161,8 +163,8 @@ Machine make_default_machine() {
     b.machine().functions[0].ndis.link_speed = 1000000000;  // 100 Gbit/s, reported as 0 by the tool
     add_default_nvm(b, a0, true, "QRS8A0412345");
     add_default_nvm(b, a1, false, "QRS5B0467890");
-    set_default_firmware(b.machine(), a0, 4);
-    set_default_firmware(b.machine(), a1, 0);
+    set_default_firmware(b.machine(), a0, 4, true);
+    set_default_firmware(b.machine(), a1, 0, false);
     return b.machine();
 }
 

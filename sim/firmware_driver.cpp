@@ -2,6 +2,7 @@
 // configuration methods, answered from the adapter's option store and firmware state.
 #include "sim/boot_images.h"
 #include "sim/driver_call.h"
+#include "sim/faults.h"
 #include "sim/install_engine.h"
 #include "sim/reset_machine.h"
 #include "sim/option_store.h"
@@ -68,20 +69,22 @@ bool query_fw_status(DriverCall& c) {
     return true;
 }
 
-// The stored health bits, and the mismatch bits of boot images whose two copies differ.
+// The stored health bits, the mismatch bits of the boot images, and the bits a `firmware.health` rule adds.
 bool get_fw_health_status(DriverCall& c) {
     const NvmImage nvm = open_adapter_nvm(current_machine_dir(), c.adapter);
-    c.out.set_number("FwHealthStatus", c.adapter.firmware.health_status | boot_image_mismatch_bits(nvm));
+    uint32_t word = c.adapter.firmware.health_status | boot_image_mismatch_bits(nvm, c.adapter.firmware);
+    FaultRule rule;
+    if (take_fault("firmware.health", "", c.function.id, &rule)) word |= rule.value;
+    c.out.set_number("FwHealthStatus", word);
     return true;
 }
 
 bool sync_fw_images(DriverCall& c) {
     FirmwareState& fw = c.adapter.firmware;
     NvmImage nvm = open_adapter_nvm(current_machine_dir(), c.adapter);
-    const uint16_t code = sync_boot_images(nvm);
-    if (code != 0) return c.fail(code);
-    fw.health_status &= ~HEALTH_IMAGE_MISMATCH_BITS;
+    const uint16_t code = sync_boot_images(nvm, fw);
     persist_description(c.adapter);
+    if (code != 0) return c.fail(code);
     c.out.set_number("sync_status", fw.sync_status);
     return true;
 }

@@ -43,7 +43,11 @@ json firmware_to_json(const FirmwareState& s) {
     j["config_flags"] = s.config_flags;
     j["error_recovery_address"] = s.error_recovery_address;
     j["crash_dump_time"] = s.crash_dump_time;
-    j["live_patch"] = {s.live_patch[0], s.live_patch[1], s.live_patch[2]};
+    j["live_patches"] = json::array();
+    for (const LivePatchTarget& t : s.live_patches)
+        j["live_patches"].push_back(
+            {{"nvm_type", t.nvm_type}, {"active", t.active}, {"active_version", t.active_version}});
+    j["interrupted_boot_images"] = s.interrupted_boot_images;
     if (s.time.set)
         j["time"] = {{"time_zone", s.time.time_zone}, {"year", s.time.year},     {"month", s.time.month},
                      {"day", s.time.day},             {"hour", s.time.hour},     {"minute", s.time.minute},
@@ -73,7 +77,14 @@ void firmware_from_json(const json& j, FirmwareState& s) {
     take_json_field(j, "config_flags", s.config_flags);
     take_json_field(j, "error_recovery_address", s.error_recovery_address);
     take_json_field(j, "crash_dump_time", s.crash_dump_time);
-    take_json_array(j, "live_patch", s.live_patch, 3);
+    const auto patches = j.find("live_patches");
+    if (patches != j.end() && patches->is_array())
+        for (size_t i = 0; i < 3 && i < patches->size(); ++i) {
+            take_json_field((*patches)[i], "nvm_type", s.live_patches[i].nvm_type);
+            take_json_field((*patches)[i], "active", s.live_patches[i].active);
+            take_json_field((*patches)[i], "active_version", s.live_patches[i].active_version);
+        }
+    take_json_field(j, "interrupted_boot_images", s.interrupted_boot_images);
     take_json_field(j, "supported_speeds", s.supported_speeds);
     take_json_field(j, "supported_pam4_speeds", s.supported_pam4_speeds);
     if (j.contains("install")) {
@@ -96,6 +107,11 @@ void firmware_from_json(const json& j, FirmwareState& s) {
         take_json_field(t, "second", s.time.second);
         take_json_field(t, "millisecond", s.time.millisecond);
     }
+}
+
+void set_management_patch_target(FirmwareState& s) {
+    s.live_patches[1] = {83, false, ""};
+    s.live_patches[2] = {0, false, ""};
 }
 
 json function_firmware_to_json(const FunctionFirmware& s) {

@@ -24,6 +24,15 @@ struct FirmwareTime {
     uint8_t month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
 };
 
+// One firmware that takes live patches: the NVM item type its patch lives in (0: the adapter has no such
+// firmware), and the patch running now with its version text. The patch in NVM is that item; the running one
+// is lost when the firmware restarts.
+struct LivePatchTarget {
+    uint16_t nvm_type = 0;
+    bool active = false;
+    std::string active_version;
+};
+
 struct FirmwareState {
     uint8_t pending_reset_type = 0;  // QueryFwStatus: 0 none, 1 device reset, 2 reboot, 3 cold boot
     uint32_t health_status = 0;      // GetFwHealthStatus
@@ -57,8 +66,15 @@ struct FirmwareState {
     uint16_t config_flags = 1u << 9;       // 0x0016 u16 at 14 (bit 5 multi-host, bit 9 live firmware update)
     uint32_t error_recovery_address = 0;   // 0x000C u32 at 200
     uint32_t crash_dump_time = 0;          // 0xFF1D u32 at 16
-    uint8_t live_patch[3] = {0, 0, 0};     // 0x00BE byte 72 per target (bit 0 in NVM, bit 1 active)
+    // The live patches per firmware target (1 and 2; 0 unused).
+    LivePatchTarget live_patches[3] = {{0, false, ""}, {79, false, ""}, {78, false, ""}};  // CRT, SRT patches
+    // Booted-secondary health bits (0x1 SBI, 0x4 SRT, 0x10 CRT) of the boot images whose primary an install
+    // began to write and never finished: the firmware boots their secondary until the primary is whole again.
+    uint32_t interrupted_boot_images = 0;
 };
+
+// Adapters before the two-firmware generation patch one firmware, the management firmware, as target 1.
+void set_management_patch_target(FirmwareState& state);
 
 // The firmware facts of one PCI function.
 struct FunctionFirmware {
@@ -69,6 +85,8 @@ struct FunctionFirmware {
 
 // Health bits that say a redundant image differs from its primary.
 constexpr uint32_t HEALTH_IMAGE_MISMATCH_BITS = 0x1E2A;
+// Health bits that say a boot image was booted from its secondary copy (SBI, SRT, CRT).
+constexpr uint32_t HEALTH_BOOTED_SECONDARY_BITS = 0x15;
 
 // Reads a member of a JSON object into `out` when it is present and not null.
 template <typename T>

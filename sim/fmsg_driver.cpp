@@ -4,6 +4,7 @@
 
 #include "sim/driver_call.h"
 #include "sim/faults.h"
+#include "sim/live_patch.h"
 #include "sim/reset_machine.h"
 #include "sim/wmi_driver.h"
 
@@ -76,26 +77,14 @@ bool answer(DriverCall& c, const std::vector<uint8_t>& req, std::vector<uint8_t>
         put16(resp, 16, le16(req, 16));
         resp[36] = function_at_port(c, le16(req, 16)).firmware.prbs_refused ? 1 : 0;
         return true;
-    case 0x00BE: {  // live-patch query of the target at 16: byte 72 bit 0 in NVM, bit 1 active
-        const uint8_t target = req[16];
-        if (target < 1 || target > 2) return c.fail(DRIVER_ERROR_INVALID_PARAMETER);
+    case 0x00BE:  // live-patch query of the target at 16
         sized(80);
-        resp[16] = target;
-        resp[72] = fw.live_patch[target];
-        return true;
-    }
-    case 0x00BF: {  // live-patch operation 1 activate (needs a patch in NVM), 2 deactivate (needs it active)
+        return answer_live_patch_query(c, req, resp);
+    case 0x00BF:  // live-patch operation
         if (req.size() < 32) return c.fail(DRIVER_ERROR_INVALID_PARAMETER);
-        const uint8_t op = req[16], target = req[17];
-        if (target < 1 || target > 2 || (op != 1 && op != 2)) return c.fail(DRIVER_ERROR_INVALID_PARAMETER);
-        uint8_t& state = fw.live_patch[target];
-        if (op == 1 && !(state & 1)) return c.fail(DRIVER_ERROR_NOT_FOUND);
-        if (op == 2 && !(state & 2)) return c.fail(DRIVER_ERROR_NOT_FOUND);
-        state = op == 1 ? (state | 2) : (state & ~2);
-        persist_description();
+        if (!answer_live_patch_operation(c, req)) return false;
         sized(16);
         return true;
-    }
     case 0x01AB:  // synchronous Ethernet configuration
     case 0x01AC:  // synchronous Ethernet query
         sized(16);

@@ -8,6 +8,7 @@
 #include "image/package_reader.h"
 #include "image/package_verify.h"
 #include "platform/clock.h"
+#include "sim/boot_images.h"
 #include "sim/faults.h"
 #include "sim/install_log.h"
 #include "sim/nvm_image.h"
@@ -151,8 +152,11 @@ private:
         default:
             return INSTALL_BAD_PACKAGE;
         }
+        const uint32_t mark = boot_image_write_begins(adapter_.firmware, e.type, e.ordinal, e.ext);
         stop_point(e, data, size);
-        if (nvm_.put_item(e.type, e.ordinal, e.ext, attr, room, data, size) != 0) return INSTALL_NO_SPACE;
+        const uint16_t written = nvm_.put_item(e.type, e.ordinal, e.ext, attr, room, data, size);
+        boot_image_write_ended(adapter_.firmware, mark);
+        if (written != 0) return INSTALL_NO_SPACE;
         mark_installed(outcome_, i);
         activation = std::max(activation, activation_of_item(e.type));
         ++written_;

@@ -1,9 +1,13 @@
-// HLVN_LivePatch.LivePatch: a patch image loaded into a firmware and made active at once ("update"). The
-// firmware keeps the patch in NVM and active (what request 0x00BE reports) and logs it in the install log.
+// HLVN_LivePatch.LivePatch and the live-patch requests 0x00BE and 0x00BF. "update" (LivePatch, load type 2)
+// runs a patch image handed over with the call without putting it in NVM; "activate" runs the patch in NVM,
+// "deactivate" stops the running one. The firmware refuses: 3 a target or operation it does not have, 4 no patch
+// in NVM, 5 nothing running, 6 an image that fails authentication, 7 a patch for another firmware, 8 a size it
+// cannot take, 9 a second patch while one runs.
+#include <algorithm>
 #include <cstdio>
 
 #include "image/image_check.h"
-#include "sim/driver_call.h"
+#include "sim/live_patch.h"
 #include "sim/install_log.h"
 #include "sim/reset_machine.h"
 #include "sim/wmi_driver.h"
@@ -12,40 +16,118 @@ namespace sim {
 
 namespace {
 
-// The firmware's own answers of the live-patch operation.
 constexpr uint16_t LIVE_PATCH_NOT_SUPPORTED = 3;
+constexpr uint16_t LIVE_PATCH_NOT_IN_NVM = 4;
+constexpr uint16_t LIVE_PATCH_NOT_RUNNING = 5;
 constexpr uint16_t LIVE_PATCH_AUTHENTICATION_FAILED = 6;
+constexpr uint16_t LIVE_PATCH_HEADER_MISMATCH = 7;
 constexpr uint16_t LIVE_PATCH_SIZE_INCOMPATIBLE = 8;
 constexpr uint16_t LIVE_PATCH_ALREADY_PATCHED = 9;
 constexpr uint32_t LIVE_PATCH_MAX_SIZE = 0x100000;
 
+// The target's state, or null when the adapter has no such firmware.
+LivePatchTarget* patch_target(Adapter& adapter, uint32_t target) {
+    if (target < 1 || target > 2) return nullptr;
+    LivePatchTarget& t = adapter.firmware.live_patches[target];
+    return t.nvm_type != 0 ? &t : nullptr;
+}
+
+// The target's patch in NVM (empty when there is none).
+std::vector<uint8_t> nvm_patch(const Adapter& adapter, const LivePatchTarget& t) {
+    const NvmImage nvm = open_adapter_nvm(current_machine_dir(), adapter);
+    const int32_t index = nvm.find(t.nvm_type, 0, 0);
+    return index >= 0 ? nvm.data_of(static_cast<uint32_t>(index)) : std::vector<uint8_t>();
+}
+
+// 0 and the patch's version, or the refusal of the image for the target.
+uint16_t check_patch(const LivePatchTarget& t, const std::vector<uint8_t>& image, std::string& version) {
+    if (image.empty() || image.size() > LIVE_PATCH_MAX_SIZE) return LIVE_PATCH_SIZE_INCOMPATIBLE;
+    if (!live_patch_authentic(image)) return LIVE_PATCH_AUTHENTICATION_FAILED;
+    LivePatchTrailer trailer;
+    if (!read_live_patch_trailer(image, trailer) || trailer.patch_type != t.nvm_type)
+        return LIVE_PATCH_HEADER_MISMATCH;
+    version = trailer.version;
+    return 0;
+}
+
+void put_text(std::vector<uint8_t>& resp, size_t at, const std::string& text) {
+    const size_t n = std::min(text.size(), LIVE_PATCH_VERSION_ROOM - 1);
+    std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n), resp.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
 bool live_patch(DriverCall& c) {
     if (!firmware_answers(c.adapter, c.function)) return c.fail(DRIVER_ERROR_BUSY);
-    const uint32_t target = c.in->number("fw_target");
-    if (c.in->number("opcode") != 1 || c.in->number("load_type") != 2 || target < 1 || target > 2)
+    const uint32_t target_number = c.in->number("fw_target");
+    LivePatchTarget* t = patch_target(c.adapter, target_number);
+    if (c.in->number("opcode") != 1 || c.in->number("load_type") != 2 || t == nullptr)
         return c.fail(LIVE_PATCH_NOT_SUPPORTED);
+    if (t->active) return c.fail(LIVE_PATCH_ALREADY_PATCHED);
     const std::vector<uint8_t> data = c.in->bytes("data");
-    const uint32_t length = c.in->number("data_length");
-    if (length == 0 || length != data.size() || length > LIVE_PATCH_MAX_SIZE)
-        return c.fail(LIVE_PATCH_SIZE_INCOMPATIBLE);
-    // A patch is a signed image: with a trailer, or with a header.
-    if (qrelnvmVerifyImage(data.data(), data.size()) != 0 && qrelnvmVerifyBinImage(data.data(), data.size()) != 0)
-        return c.fail(LIVE_PATCH_AUTHENTICATION_FAILED);
-    FirmwareState& fw = c.adapter.firmware;
-    if (fw.live_patch[target] & 2) return c.fail(LIVE_PATCH_ALREADY_PATCHED);
-    fw.live_patch[target] = 3;  // in NVM and active
-    char version[32];
-    std::snprintf(version, sizeof version, "%u.%u.%u.%u", fw.fw_version[0], fw.fw_version[1], fw.fw_version[2],
-                  fw.fw_version[3]);
+    if (c.in->number("data_length") != data.size()) return c.fail(LIVE_PATCH_SIZE_INCOMPATIBLE);
+    std::string version;
+    const uint16_t refusal = check_patch(*t, data, version);
+    if (refusal != 0) return c.fail(refusal);
+    t->active = true;
+    t->active_version = version;
     NvmImage nvm = open_adapter_nvm(current_machine_dir(), c.adapter);
-    append_install_log(nvm, install_log_line(fw.time, target == 1 ? "Common Firmware Live Patch"
-                                                                   : "Secure Firmware Live Patch",
-                                             version, 1, true));
+    const char* kind = t->nvm_type == NVM_TYPE_SRTLIVEPATCH   ? "Secure Firmware Live Patch"
+                       : t->nvm_type == NVM_TYPE_CRTLIVEPATCH ? "Common Firmware Live Patch"
+                                                              : "Zunta Firmware Live Patch";
+    append_install_log(nvm, install_log_line(c.adapter.firmware.time, kind, version, 1, true));
     persist_description(c.adapter);
     return true;
 }
 
 }  // namespace
+
+bool live_patch_authentic(const std::vector<uint8_t>& image) {
+    return qrelnvmVerifyImage(image.data(), image.size()) == 0;
+}
+
+bool answer_live_patch_query(DriverCall& c, const std::vector<uint8_t>& req, std::vector<uint8_t>& resp) {
+    const LivePatchTarget* t = patch_target(c.adapter, req[16]);
+    if (t == nullptr) return c.fail(DRIVER_ERROR_INVALID_PARAMETER);
+    const std::vector<uint8_t> stored = nvm_patch(c.adapter, *t);
+    LivePatchTrailer trailer;
+    if (!stored.empty()) {
+        resp[LIVE_PATCH_FLAGS_AT] |= 0x01;
+        if (read_live_patch_trailer(stored, trailer)) put_text(resp, LIVE_PATCH_NVM_VERSION_AT, trailer.version);
+    }
+    if (t->active) {
+        resp[LIVE_PATCH_FLAGS_AT] |= 0x02;
+        put_text(resp, LIVE_PATCH_ACTIVE_VERSION_AT, t->active_version);
+    }
+    return true;
+}
+
+bool answer_live_patch_operation(DriverCall& c, const std::vector<uint8_t>& req) {
+    const uint8_t op = req[16];
+    LivePatchTarget* t = patch_target(c.adapter, req[17]);
+    if (t == nullptr || (op != 1 && op != 2)) return c.fail(LIVE_PATCH_NOT_SUPPORTED);
+    if (op == 2) {
+        if (!t->active) return c.fail(LIVE_PATCH_NOT_RUNNING);
+        t->active = false;
+        t->active_version.clear();
+    } else {
+        const std::vector<uint8_t> stored = nvm_patch(c.adapter, *t);
+        if (stored.empty()) return c.fail(LIVE_PATCH_NOT_IN_NVM);
+        if (t->active) return c.fail(LIVE_PATCH_ALREADY_PATCHED);
+        std::string version;
+        const uint16_t refusal = check_patch(*t, stored, version);
+        if (refusal != 0) return c.fail(refusal);
+        t->active = true;
+        t->active_version = version;
+    }
+    persist_description(c.adapter);
+    return true;
+}
+
+void drop_running_live_patches(FirmwareState& state) {
+    for (LivePatchTarget& t : state.live_patches) {
+        t.active = false;
+        t.active_version.clear();
+    }
+}
 
 const DriverMethodTable& live_patch_driver_methods() {
     static const DriverMethodTable table = {{"HLVN_LivePatch.LivePatch", live_patch}};

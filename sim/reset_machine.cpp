@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "sim/driver_call.h"
 #include "sim/faults.h"
+#include "sim/live_patch.h"
 #include "sim/process_state.h"
 #include "sim/wmi_driver.h"
 
@@ -14,7 +15,6 @@ namespace sim {
 namespace {
 
 constexpr uint32_t VERSION_ANSWER_LENGTH = 192;
-constexpr uint32_t HEALTH_BOOTED_SECONDARY_BITS = 0x15;
 
 bool contains(const std::vector<std::string>& list, const std::string& id) {
     return std::find(list.begin(), list.end(), id) != list.end();
@@ -59,6 +59,7 @@ bool reset_fw(DriverCall& c) {
         process_state().resets[c.adapter.id] = t;
     }
     activate_pending(c.adapter, 1);
+    restart_firmware(c.adapter.firmware);
     persist_description();
     // A busy answer from a firmware that resets all the same.
     if (take_fault("firmware.reset", "busy", c.function.id)) return c.fail(DRIVER_ERROR_BUSY);
@@ -95,10 +96,16 @@ void activate_pending(Adapter& adapter, uint8_t kind) {
     if (fw.pending_reset_type != 0 && fw.pending_reset_type <= kind) fw.pending_reset_type = 0;
 }
 
+void restart_firmware(FirmwareState& fw) {
+    // Boot images whose primary was left unfinished boot from their secondary; the others from the primary.
+    fw.health_status = (fw.health_status & ~HEALTH_BOOTED_SECONDARY_BITS) | fw.interrupted_boot_images;
+    drop_running_live_patches(fw);
+}
+
 void reboot_machine(Machine& machine, bool cold) {
     for (Adapter& a : machine.adapters) {
         activate_pending(a, cold ? 3 : 2);
-        a.firmware.health_status &= ~HEALTH_BOOTED_SECONDARY_BITS;  // booted from the primary images again
+        restart_firmware(a.firmware);
     }
     process_state().resets.clear();
 }

@@ -13,6 +13,9 @@ namespace sim {
 // Makes the pending package active when a reset of kind `kind` (1 device reset, 2 reboot, 3 cold boot; each
 // also does what the smaller ones do) activates it, and clears the pending reset type it satisfies.
 void activate_pending(Adapter& adapter, uint8_t kind);
+// What every restart of the firmware (reset, reboot, cold boot) does: it boots each boot image from its
+// primary, or from its secondary when an install left the primary unfinished, and no live patch runs.
+void restart_firmware(FirmwareState& firmware);
 // What the control program's reboot (cold: cold boot) does to every adapter. The caller persists the machine.
 void reboot_machine(Machine& machine, bool cold);
 

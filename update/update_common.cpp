@@ -1,11 +1,18 @@
 #include "update/update_common.h"
 
+#include <cctype>
 #include <cstring>
 #include <vector>
 
 #include "device/nvm_methods.h"
 #include "device/platform_services.h"
 #include "device/selection.h"
+
+bool same_text_any_case(const char* a, const char* b) {
+    for (; *a != '\0' && *b != '\0'; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+    return *a == *b;
+}
 
 bool is_pci_only_adapter(const char* device) { return std::strstr(device, PCI_DEVICE_MARKER) != nullptr; }
 

@@ -1,5 +1,5 @@
-// Small pieces the update code shares: the loaded package, the test for an adapter reached only over PCI, and the
-// write of the install log's text.
+// Small pieces the update code shares: the loaded package, a comparison without regard to case, the test for an
+// adapter reached only over PCI, and the write of the install log's text.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,9 @@
 #include <string>
 
 #include "image/loaded_package.h"
+
+// Whether the two texts are equal when letters are compared without regard to case.
+bool same_text_any_case(const char* a, const char* b);
 
 // An adapter name that stands for a PCI function without the driver's interface.
 bool is_pci_only_adapter(const char* device);

@@ -14,9 +14,8 @@ const std::string kNotAvailable = "not available in this build";
 // Command words whose commands are still being built on other branches; a word leaves the list when its command
 // lands.
 const std::vector<std::string> kWordsBuiltElsewhere = {
-    "coredump",         "resmgmt",         "fw_sync",          "device_health_check", "livepatch",
-    "tsio_function_pin", "duty_cycle",     "dll_source",       "get_ptp_extended",    "set_ptp_extended",
-    "set_sync_ethernet", "get_sync_ethernet",
+    "coredump",          "resmgmt",         "tsio_function_pin", "duty_cycle",        "dll_source",
+    "get_ptp_extended",  "set_ptp_extended", "set_sync_ethernet", "get_sync_ethernet",
 };
 const std::string kSyntax = "Error: Invalid syntax. Please run \"qrelnvm ";
 

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "sim/reset_machine.h"
+
 void SimCliTest::use_adapters(int adapters) {
     sim::MachineBuilder builder;
     for (int a = 0; a < adapters; ++a) {
@@ -28,4 +30,11 @@ sim::Machine SimCliTest::machine_after() const {
     std::string error;
     if (!sim::load_machine(machine_dir(), machine, error)) throw std::runtime_error(error);
     return machine;
+}
+
+void SimCliTest::reboot(bool cold) {
+    sim::Machine machine = machine_after();
+    sim::reboot_machine(machine, cold);
+    if (!sim::write_file_atomic(machine_dir() + "/machine.json", sim::machine_to_json(machine).dump(2) + "\n"))
+        throw std::runtime_error("cannot write " + machine_dir());
 }

@@ -20,6 +20,8 @@ protected:
     RunResult run(const std::vector<std::string>& args, const std::string& input = "");
     // The machine as the tool left it.
     sim::Machine machine_after() const;
+    // The machine restarted (cold: a cold boot), as the control program's reboot does it.
+    void reboot(bool cold = false);
 
     std::string machine_dir() const { return machine_.file("machine"); }
     TempDir work_;

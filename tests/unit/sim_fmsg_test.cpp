@@ -37,9 +37,20 @@ protected:
         fw.config_flags = (1u << 5) | (1u << 9);
         fw.error_recovery_address = 0x00123401;
         fw.crash_dump_time = 1767000000;
-        fw.live_patch[1] = 0x01;
-        fw.live_patch[2] = 0x03;
+        // Both firmwares hold a patch in NVM; the secure firmware's runs.
+        builder.add_nvm_item("a0", NVM_TYPE_CRTLIVEPATCH, 0, 0, 0, patch(NVM_TYPE_CRTLIVEPATCH, 7));
+        builder.add_nvm_item("a0", NVM_TYPE_SRTLIVEPATCH, 0, 0, 0, patch(NVM_TYPE_SRTLIVEPATCH, 8));
+        fw.live_patches[2].active = true;
+        fw.live_patches[2].active_version = "1.0.0.8";
         builder.machine().functions[1].firmware.registered_vfs = 6;
+    }
+    // A signed patch image for the item type, version 1.0.0.<build>.
+    static bytes patch(uint16_t type, uint8_t build, pkgkit::Signer signer = pkgkit::Signer::good) {
+        pkgkit::TrailerImage d;
+        d.image_type = type;
+        d.version = {1, 0, 0, 0, 0, 0, build, 0};
+        d.signer = signer;
+        return pkgkit::trailer_image(d);
     }
     DriverAnswer send(const bytes& req, const std::string& fid = "a0.f1") {
         return driver_call(fid, "HLVN_HwDeviceAccess", "FmsgPt", {{"msg_length", uint32_t(req.size())}},
@@ -87,32 +98,39 @@ TEST_F(SimFmsg, LivePatchOperationsFollowTheQueryBits) {
         req[16] = target;
         req[17] = 0;
         const DriverAnswer a = send(req);
-        return a.ok ? uint32_t(a.bytes("hw_msg").at(72)) : 0xFFu;
+        return a.ok ? a.bytes("hw_msg") : bytes();
     };
+    auto text_at = [](const bytes& r, size_t at) { return std::string(reinterpret_cast<const char*>(&r.at(at))); };
     auto operate = [&](uint8_t op, uint8_t target) {
         bytes req = request(0x00BF, 32);
         req[16] = op;
         req[17] = target;
         req[18] = 1;
-        return send(req).ok;
+        const DriverAnswer a = send(req);
+        return a.ok ? 0 : a.error;
     };
-    EXPECT_EQ(query(1), 0x01u);
-    EXPECT_FALSE(operate(2, 1));  // not active
-    EXPECT_TRUE(operate(1, 1));
-    EXPECT_EQ(query(1), 0x03u);
-    EXPECT_TRUE(operate(2, 2));
-    EXPECT_EQ(query(2), 0x01u);
-    EXPECT_EQ(query(3), 0xFFu);
-    EXPECT_EQ(live_adapter().firmware.live_patch[1], 0x03);  // kept in the machine
+    bytes common = query(1);
+    ASSERT_EQ(common.size(), 80u);
+    EXPECT_EQ(common[72], 0x01);
+    EXPECT_EQ(text_at(common, 40), "1.0.0.7");  // the patch in NVM
+    EXPECT_EQ(text_at(common, 8), "");
+    EXPECT_EQ(operate(2, 1), 5);  // nothing runs
+    EXPECT_EQ(operate(1, 1), 0);
+    EXPECT_EQ(operate(1, 1), 9);  // already running
+    common = query(1);
+    EXPECT_EQ(common[72], 0x03);
+    EXPECT_EQ(text_at(common, 8), "1.0.0.7");
+    EXPECT_EQ(text_at(query(2), 8), "1.0.0.8");
+    EXPECT_EQ(operate(2, 2), 0);
+    EXPECT_EQ(query(2).at(72), 0x01);
+    EXPECT_TRUE(query(3).empty());
+    EXPECT_TRUE(live_adapter().firmware.live_patches[1].active);  // kept in the machine
 }
 
 TEST_F(SimFmsg, LivePatchUpdateChecksThePatchAndLogsIt) {
     start();
-    pkgkit::TrailerImage good_description, foreign_description;
-    good_description.image_type = NVM_TYPE_SRTLIVEPATCH;
-    foreign_description.image_type = NVM_TYPE_SRTLIVEPATCH;
-    foreign_description.signer = pkgkit::Signer::foreign;
-    const bytes good = pkgkit::trailer_image(good_description), foreign = pkgkit::trailer_image(foreign_description);
+    const bytes good = patch(NVM_TYPE_SRTLIVEPATCH, 9), foreign = patch(NVM_TYPE_SRTLIVEPATCH, 9, pkgkit::Signer::foreign),
+                other_firmware = patch(NVM_TYPE_CRTLIVEPATCH, 9), no_image(300, 0x5A);
     auto update = [&](uint32_t opcode, uint32_t target, const bytes& data, uint32_t length) {
         return driver_call("a0.f0", "HLVN_LivePatch", "LivePatch",
                            {{"opcode", opcode}, {"fw_target", target}, {"load_type", 2}, {"flags", 0},
@@ -125,10 +143,12 @@ TEST_F(SimFmsg, LivePatchUpdateChecksThePatchAndLogsIt) {
         int length_delta;
         uint16_t error;  // 0: success
     } cases[] = {
-        {2, 2, &good, 0, 3}, {1, 3, &good, 0, 3}, {1, 2, &good, -1, 8}, {1, 2, &foreign, 0, 6},
-        {1, 2, &good, 0, 0}, {1, 2, &good, 0, 9},  // already patched
+        {1, 2, &good, 0, 9},  // the secure firmware's patch still runs
+        {2, 2, &good, 0, 3}, {1, 3, &good, 0, 3}, {1, 1, &good, -1, 8}, {1, 1, &foreign, 0, 6},
+        {1, 1, &no_image, 0, 6}, {1, 1, &good, 0, 7},  // a secure firmware patch for the common firmware
+        {1, 1, &other_firmware, 0, 0}, {1, 1, &other_firmware, 0, 9},
     };
-    live_adapter().firmware.live_patch[2] = 0;
+    const bytes stored_before = nvm().data_of(uint32_t(nvm().find(NVM_TYPE_CRTLIVEPATCH, 0, 0)));
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.opcode) + " " + std::to_string(c.target) + " " + std::to_string(c.error));
         const DriverAnswer a = update(c.opcode, c.target, *c.data, uint32_t(int(c.data->size()) + c.length_delta));
@@ -137,11 +157,14 @@ TEST_F(SimFmsg, LivePatchUpdateChecksThePatchAndLogsIt) {
             EXPECT_EQ(a.error, c.error);
         }
     }
-    EXPECT_EQ(live_adapter().firmware.live_patch[2], 0x03);
+    EXPECT_TRUE(live_adapter().firmware.live_patches[1].active);
+    EXPECT_EQ(live_adapter().firmware.live_patches[1].active_version, "1.0.0.9");
     sim::NvmImage image = nvm();
+    // The patch ran without being put in NVM.
+    EXPECT_EQ(image.data_of(uint32_t(image.find(NVM_TYPE_CRTLIVEPATCH, 0, 0))), stored_before);
     const bytes log = image.data_of(uint32_t(image.find(NVM_TYPE_PKGLOG, 0, 0)));
     const std::string text(log.begin(), std::find(log.begin(), log.end(), uint8_t(0)));
-    EXPECT_NE(text.find("\tSecure Firmware Live Patch\t"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tCommon Firmware Live Patch\t1.0.0.9\t"), std::string::npos) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
 }
 
