@@ -29,10 +29,15 @@ bytes read_file(const std::string& path) {
 
 }  // namespace
 
-uint32_t crc32(const uint8_t* data, size_t n) {
+int sha256_hash_index() { return hash_index(); }
+
+uint32_t crc32(const uint8_t* data, size_t n) { return crc32_continue(0, data, n); }
+
+uint32_t crc32_continue(uint32_t crc_so_far, const uint8_t* data, size_t n) {
     crc32_state st;
     static const uint8_t empty = 0;
     crc32_init(&st);
+    st.crc = ~crc_so_far;  // the register as the bytes before left it
     crc32_update(&st, n ? data : &empty, n);
     uint8_t out[4];
     crc32_finish(&st, out, 4);

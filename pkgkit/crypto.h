@@ -11,8 +11,12 @@ namespace pkgkit {
 using bytes = std::vector<uint8_t>;
 
 uint32_t crc32(const uint8_t* data, size_t n);
+// The CRC-32 of bytes that follow bytes whose CRC-32 was `crc_so_far` (0 before any byte).
+uint32_t crc32_continue(uint32_t crc_so_far, const uint8_t* data, size_t n);
 inline uint32_t crc32(const bytes& b) { return crc32(b.data(), b.size()); }
 bytes sha256(const uint8_t* data, size_t n);
+// The crypto library's index of SHA-256, registered on first use together with its big-number maths.
+int sha256_hash_index();
 
 // An RSA private key read from a DER file (PKCS#1 RSAPrivateKey). Copies share the key.
 class Key {

@@ -18,6 +18,19 @@ namespace {
 
 constexpr size_t JOURNAL_BYTES_MAX = 4096;
 
+// What COM and WMI answer to calls out of order or with flags they do not take.
+constexpr hresult E_INVALIDARG = static_cast<hresult>(0x80070057u);
+constexpr hresult CO_E_NOTINITIALIZED = static_cast<hresult>(0x800401F0u);
+constexpr hresult WBEM_E_ACCESS_DENIED = static_cast<hresult>(0x80041003u);
+constexpr uint32_t COINIT_APARTMENTTHREADED = 0x2;
+constexpr uint32_t COINIT_KNOWN_FLAGS = 0x2 | 0x4 | 0x8;  // apartment, DDE off, speed over memory
+constexpr uint32_t RPC_C_AUTHN_DEFAULT = 0xFFFFFFFFu;
+constexpr uint32_t RPC_C_AUTHN_LEVEL_PKT_PRIVACY = 6;
+constexpr uint32_t RPC_C_IMP_LEVEL_DEFAULT = 0;
+constexpr uint32_t RPC_C_IMP_LEVEL_DELEGATE = 4;
+
+bool com_initialised() { return sim::process_state().com_init_count > 0; }
+
 // Counts itself among the live COM objects.
 struct Counted {
     Counted() { ++sim::process_state().live_objects; }
@@ -75,9 +88,20 @@ class SimServices : public Services, Counted {
 public:
     explicit SimServices(bool driver_namespace) : driver_(driver_namespace) {}
 
+    void set_impersonation(uint32_t level) { impersonation_ = level; }
+
+    // WMI serves a caller that lets it impersonate (the process's security or this proxy's blanket), and only
+    // while COM is initialised on the thread.
+    hresult refusal() const {
+        if (!com_initialised()) return CO_E_NOTINITIALIZED;
+        const uint32_t level = impersonation_ != 0 ? impersonation_ : sim::process_state().security_impersonation;
+        return level >= RPC_C_IMP_LEVEL_IMPERSONATE ? S_OK : WBEM_E_ACCESS_DENIED;
+    }
+
     hresult get_object(const std::u16string& wide_path, std::unique_ptr<ClassObject>& object) override {
         sim::tick_device_call();
         object.reset();
+        if (refusal() != S_OK) return refusal();
         if (!driver_) return WBEM_E_NOT_FOUND;
         std::string path = wide_to_ansi(wide_path);
         if (path.rfind("\\\\", 0) != 0) {
@@ -114,6 +138,7 @@ public:
                         std::unique_ptr<ClassObject>& out) override {
         sim::tick_device_call();
         out.reset();
+        if (refusal() != S_OK) return refusal();
         if (!driver_) return WBEM_E_NOT_FOUND;
         const std::string path = wide_to_ansi(wide_path), method = wide_to_ansi(wide_method);
         std::string klass, instance;
@@ -152,6 +177,7 @@ public:
     hresult exec_query(const std::u16string& language, const std::u16string& query, uint32_t flags,
                        std::unique_ptr<ObjectEnum>& result) override {
         result.reset();
+        if (refusal() != S_OK) return refusal();
         const std::string q = wide_to_ansi(query);
         journal("ExecQuery", q, "", "", "", nullptr);
         const hresult fault = com_fault("wmi.query", q, WBEM_E_FAILED);
@@ -193,20 +219,30 @@ private:
     }
 
     bool driver_;
+    uint32_t impersonation_ = 0;  // set by CoSetProxyBlanket; 0 follows the process's security
 };
 
 class SimLocator : public Locator, Counted {
 public:
+    explicit SimLocator(bool administrative) : administrative_(administrative) {}
+
     hresult connect_server(const std::u16string& name_space, uint32_t flags,
                            std::unique_ptr<Services>& services) override {
         services.reset();
+        if (!com_initialised()) return CO_E_NOTINITIALIZED;
         const std::string ns = sim::lower(wide_to_ansi(name_space));
         const hresult fault = com_fault("wmi.connect", ns, WBEM_E_FAILED);
         if (fault != S_OK) return fault;
+        if (flags != 0 && flags != WBEM_FLAG_CONNECT_USE_MAX_WAIT) return WBEM_E_INVALID_PARAMETER;
         if (ns != "root\\wmi" && ns != "root\\cimv2") return WBEM_E_INVALID_NAMESPACE;
+        // The administrative locator serves the driver's namespace only.
+        if (administrative_ && ns != "root\\wmi") return WBEM_E_INVALID_NAMESPACE;
         services.reset(new SimServices(ns == "root\\wmi"));
         return S_OK;
     }
+
+private:
+    bool administrative_;
 };
 
 }  // namespace
@@ -214,7 +250,12 @@ public:
 hresult co_initialize_ex(uint32_t coinit) {
     const hresult fault = com_fault("com.init", "", E_FAIL);
     if (fault != S_OK) return fault;
-    return ++sim::process_state().com_init_count == 1 ? S_OK : S_FALSE;
+    if ((coinit & ~COINIT_KNOWN_FLAGS) != 0) return E_INVALIDARG;
+    sim::ProcessState& p = sim::process_state();
+    const uint32_t apartment = coinit & COINIT_APARTMENTTHREADED;
+    if (p.com_init_count > 0 && p.com_apartment != apartment) return RPC_E_CHANGED_MODE;
+    p.com_apartment = apartment;
+    return ++p.com_init_count == 1 ? S_OK : S_FALSE;
 }
 
 void co_uninitialize() {
@@ -225,8 +266,15 @@ hresult co_initialize_security(int32_t auth_services, uint32_t authn_level, uint
                                uint32_t capabilities) {
     const hresult fault = com_fault("com.security", "", E_FAIL);
     if (fault != S_OK) return fault;
-    if (sim::process_state().security_set) return RPC_E_TOO_LATE;
-    sim::process_state().security_set = true;
+    sim::ProcessState& p = sim::process_state();
+    if (p.security_set) return RPC_E_TOO_LATE;
+    if (!com_initialised()) return CO_E_NOTINITIALIZED;
+    // No authentication service list is passed: -1 lets COM choose.
+    if (auth_services != -1 || authn_level > RPC_C_AUTHN_LEVEL_PKT_PRIVACY || imp_level == RPC_C_IMP_LEVEL_DEFAULT ||
+        imp_level > RPC_C_IMP_LEVEL_DELEGATE)
+        return E_INVALIDARG;
+    p.security_set = true;
+    p.security_impersonation = imp_level;
     return S_OK;
 }
 
@@ -235,15 +283,27 @@ hresult co_create_instance(const std::string& clsid, uint32_t clsctx, const std:
     locator.reset();
     const hresult fault = com_fault("com.create_instance", clsid, REGDB_E_CLASSNOTREG);
     if (fault != S_OK) return fault;
-    if ((clsid != CLSID_WbemLocator && clsid != CLSID_WbemAdministrativeLocator) || iid != IID_IWbemLocator)
+    if (!com_initialised()) return CO_E_NOTINITIALIZED;
+    // Both locators are in-process servers.
+    if ((clsctx & CLSCTX_INPROC_SERVER) == 0 ||
+        (clsid != CLSID_WbemLocator && clsid != CLSID_WbemAdministrativeLocator) || iid != IID_IWbemLocator)
         return REGDB_E_CLASSNOTREG;
-    locator.reset(new SimLocator());
+    locator.reset(new SimLocator(clsid == CLSID_WbemAdministrativeLocator));
     return S_OK;
 }
 
 hresult co_set_proxy_blanket(Services& services, uint32_t authn, uint32_t authz, uint32_t authn_level,
                              uint32_t imp_level, uint32_t capabilities) {
-    return com_fault("com.proxy_blanket", "", E_FAIL);
+    const hresult fault = com_fault("com.proxy_blanket", "", E_FAIL);
+    if (fault != S_OK) return fault;
+    if (!com_initialised()) return CO_E_NOTINITIALIZED;
+    auto* sim_services = dynamic_cast<SimServices*>(&services);
+    if (sim_services == nullptr) return E_INVALIDARG;
+    if ((authn != RPC_C_AUTHN_WINNT && authn != RPC_C_AUTHN_DEFAULT) || authz != RPC_C_AUTHZ_NONE ||
+        authn_level > RPC_C_AUTHN_LEVEL_PKT_PRIVACY || imp_level > RPC_C_IMP_LEVEL_DELEGATE)
+        return E_INVALIDARG;
+    sim_services->set_impersonation(imp_level);
+    return S_OK;
 }
 
 }  // namespace wmi

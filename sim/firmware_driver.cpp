@@ -111,8 +111,12 @@ bool set_fw_time(DriverCall& c) {
     return true;
 }
 
+// The one install type the tool's installs use: the normal install of the staged package.
+constexpr uint32_t INSTALL_TYPE_NORMAL = 0;
+
 // Installs the staged package and answers the outcome.
 bool install_update(DriverCall& c) {
+    if (c.in->number("install_type") != INSTALL_TYPE_NORMAL) return c.fail(DRIVER_ERROR_INVALID_PARAMETER);
     if (!firmware_answers(c.adapter, c.function)) return c.fail(DRIVER_ERROR_BUSY);
     const InstallOutcome o = install_staged_package(c.adapter, c.function);
     c.out.set_number("result", o.result);

@@ -34,6 +34,7 @@ json firmware_to_json(const FirmwareState& s) {
     j["pending_package_version"] = s.pending_package_version;
     j["pending_activation"] = s.pending_activation;
     j["install_reset_type"] = s.install_reset_type;
+    j["install_serial"] = s.install_serial;
     j["fw_version"] = {s.fw_version[0], s.fw_version[1], s.fw_version[2], s.fw_version[3]};
     j["version_flags"] = s.version_flags;
     j["reset_down_ms"] = s.reset_down_ms;
@@ -67,6 +68,7 @@ void firmware_from_json(const json& j, FirmwareState& s) {
     take_json_field(j, "active_package_version", s.active_package_version);
     take_json_field(j, "pending_package_version", s.pending_package_version);
     take_json_field(j, "pending_activation", s.pending_activation);
+    take_json_field(j, "install_serial", s.install_serial);
     take_json_field(j, "install_reset_type", s.install_reset_type);
     take_json_array(j, "fw_version", s.fw_version, 4);
     take_json_field(j, "version_flags", s.version_flags);

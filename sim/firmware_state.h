@@ -52,6 +52,7 @@ struct FirmwareState {
     std::string active_package_version;
     std::string pending_package_version;
     uint8_t pending_activation = 0;
+    uint32_t install_serial = 0;  // the last install whose NVM record this state has taken in
     uint8_t install_reset_type = 0;  // forces the reset type an install needs (0: chosen from the items written)
     uint8_t fw_version[4] = {0, 0, 0, 0};  // CoredumpVerGet bytes 12-15, follows the active package version
     uint32_t version_flags = 0;            // CoredumpVerGet u32 at 24 (bit 15 secure boot, bit 0 secure update)

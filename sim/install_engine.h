@@ -1,10 +1,12 @@
-// The firmware's install engine behind InstallUpdate: it reads the package staged in the update item (type 2),
-// checks it with the package reader and verifier, writes its items by their install directives, appends the
-// install-log line, and leaves the package version pending until a reset or reboot activates it.
+// The firmware's install engine behind InstallUpdate: it finds the package staged in the update item (type 2) by
+// its own header and manifest, checks it with the package kit's reader and verifier (never the tool's), writes
+// its items by their install directives, appends the install-log line, and leaves the package version pending
+// until a reset or reboot activates it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "sim/machine.h"
 
@@ -18,13 +20,12 @@ constexpr uint8_t INSTALL_NO_ITEM = 0xFF;   // problem item when no item is at f
 // Installs the staged package on the adapter; the outcome is also kept in the adapter's firmware state.
 InstallOutcome install_staged_package(Adapter& adapter, const Function& caller);
 
-// The length of the package at the start of `staged` (which may hold stale bytes after it): the end of its
-// manifest or of its last item's data, whichever is later, rounded up to 4, plus the trailer. 0 when the bytes
-// do not start with a package that fits.
-size_t staged_package_length(const uint8_t* staged, size_t size);
-
 // The reset that activates a newly written item of `type`: 3 cold boot (PCIe microcode, secondary boot
 // loader), 1 device reset (other firmware images), 0 none of its own (configuration and data).
 uint8_t activation_of_item(uint16_t type);
+
+// Takes in what an install committed to the adapter's NVM (pending version and activation, MAC addresses) when
+// the process that installed it stopped before writing the firmware state. True when the state changed.
+bool recover_committed_install(const std::string& machine_dir, Adapter& adapter);
 
 }  // namespace sim

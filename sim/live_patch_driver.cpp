@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "image/image_check.h"
+#include "pkgkit/verify.h"
 #include "sim/live_patch.h"
 #include "sim/install_log.h"
 #include "sim/reset_machine.h"
@@ -81,7 +81,7 @@ bool live_patch(DriverCall& c) {
 }  // namespace
 
 bool live_patch_authentic(const std::vector<uint8_t>& image) {
-    return qrelnvmVerifyImage(image.data(), image.size()) == 0;
+    return pkgkit::verify_trailer_image(image.data(), image.size());
 }
 
 bool answer_live_patch_query(DriverCall& c, const std::vector<uint8_t>& req, std::vector<uint8_t>& resp) {

@@ -11,6 +11,7 @@
 
 #include "sim/default_machine.h"
 #include "sim/hex.h"
+#include "sim/install_engine.h"
 #include "sim/process_state.h"
 
 using nlohmann::json;
@@ -455,6 +456,10 @@ static void load_current(const std::string& dir) {
     c.described = machine_to_json(c.machine);
     c.loaded = true;
     reset_process_state();
+    // An install whose process stopped after its NVM switch and before the firmware state was written.
+    bool recovered = false;
+    for (Adapter& a : c.machine.adapters) recovered = recover_committed_install(dir, a) || recovered;
+    if (recovered) persist_description();
 }
 
 Machine& current_machine() {

@@ -4,6 +4,7 @@
 #include "sim/driver_call.h"
 #include "sim/faults.h"
 #include "sim/nvm_image.h"
+#include "sim/wmi_driver.h"
 
 namespace sim {
 
@@ -50,11 +51,16 @@ bool create_item(DriverCall& c) {
     return true;
 }
 
+// The most one Modify call carries.
+constexpr uint32_t MODIFY_PIECE_MAX = 65536;
+
 bool modify_item(DriverCall& c) {
-    NvmImage nvm = open_nvm(c.adapter);
-    std::vector<uint8_t> data = c.in->bytes("buffer");
+    const std::vector<uint8_t> data = c.in->bytes("buffer");
     const uint32_t length = c.in->number("length");
-    if (data.size() > length) data.resize(length);  // the length says how much of the buffer to write
+    // The length must say how many bytes the buffer holds, and a piece is at most 64 KiB.
+    if (length != data.size() || length == 0 || length > MODIFY_PIECE_MAX)
+        return c.fail(DRIVER_ERROR_INVALID_PARAMETER);
+    NvmImage nvm = open_nvm(c.adapter);
     const uint32_t index = c.in->number("dir_index"), offset = c.in->number("offset");
     FaultRule stop;
     if (take_fault("process.stop", "HLVN_NVRAMAccess.Modify", c.function.id, &stop)) {

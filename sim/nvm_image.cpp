@@ -1,7 +1,5 @@
 #include "sim/nvm_image.h"
 
-#include "image/crc32.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "pkgkit/crypto.h"
 #include "sim/machine.h"
 
 using nlohmann::json;
@@ -25,6 +24,16 @@ constexpr size_t COPY_CHUNK = 65536;
 
 uint32_t align_up(uint64_t value) {
     return static_cast<uint32_t>((value + ITEM_ALIGNMENT - 1) / ITEM_ALIGNMENT * ITEM_ALIGNMENT);
+}
+
+// The 24 bytes of an entry as the firmware hands them out: little-endian, fields in their order.
+void put_entry_bytes(const nvm_dir_entry& e, uint8_t* out) {
+    const uint32_t words[8] = {e.type, e.ordinal, e.ext, e.attr, e.location, e.length, e.data_length, e.checksum};
+    size_t at = 0;
+    for (size_t i = 0; i < 8; ++i) {
+        const size_t width = i < 4 ? 2 : 4;
+        for (size_t k = 0; k < width; ++k) out[at++] = static_cast<uint8_t>(words[i] >> (8 * k));
+    }
 }
 
 json entry_to_json(const nvm_dir_entry& e) {
@@ -65,7 +74,7 @@ nvm_dir_entry make_entry(uint16_t type, uint16_t ordinal, uint16_t ext, uint16_t
 }
 }  // namespace
 
-uint32_t nvm_crc32(const uint8_t* data, size_t n) { return calc_crc32(0xFFFFFFFFu, data, n); }
+uint32_t nvm_crc32(const uint8_t* data, size_t n) { return pkgkit::crc32(data, n); }
 
 NvmImage::NvmImage(const std::string& machine_dir, const Adapter& adapter)
     : image_path_(machine_dir + "/nvm/" + adapter.id + ".bin"),
@@ -77,10 +86,19 @@ bool NvmImage::format() {
     mkdir(folder.c_str(), 0755);
     const int fd = open(image_path_.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) return false;
-    const bool sized = ftruncate(fd, size_) == 0;  // a sparse file of zeros
     close(fd);
     entries_.clear();
-    return sized && save_directory();
+    install_record_ = json::object();
+    held_.clear();
+    batching_ = false;
+    // New flash is erased: every byte reads 0xFF.
+    const std::vector<uint8_t> erased(COPY_CHUNK, 0xFF);
+    for (uint32_t done = 0; done < size_;) {
+        const uint32_t n = static_cast<uint32_t>(std::min<size_t>(erased.size(), size_ - done));
+        if (!write_at(done, erased.data(), n)) return false;
+        done += n;
+    }
+    return save_directory();
 }
 
 bool NvmImage::load() {
@@ -90,6 +108,7 @@ bool NvmImage::load() {
         const json j = json::parse(in);
         entries_.clear();
         for (const json& e : j.at("entries")) entries_.push_back(entry_from_json(e));
+        install_record_ = j.value("install", json::object());
     } catch (const json::exception&) {
         entries_.clear();
         return false;
@@ -98,8 +117,10 @@ bool NvmImage::load() {
 }
 
 bool NvmImage::save_directory() const {
+    if (batching_) return true;  // the batch's commit names it all at once
     json j = {{"entries", json::array()}};
     for (const nvm_dir_entry& e : entries_) j["entries"].push_back(entry_to_json(e));
+    if (!install_record_.empty()) j["install"] = install_record_;
     return write_file_atomic(directory_path_, j.dump(1) + "\n");
 }
 
@@ -138,6 +159,7 @@ bool NvmImage::allocate(uint32_t room, uint32_t skip_index, uint32_t& location) 
         if (i == skip_index || e.type == NVM_TYPE_UNUSED || e.length == 0) continue;
         used.emplace_back(e.location, e.location + e.length);
     }
+    used.insert(used.end(), held_.begin(), held_.end());
     std::sort(used.begin(), used.end());
     uint64_t candidate = FIRST_ITEM_LOCATION;
     for (const auto& u : used) {
@@ -151,13 +173,13 @@ bool NvmImage::allocate(uint32_t room, uint32_t skip_index, uint32_t& location) 
 
 void NvmImage::refresh_checksum(nvm_dir_entry& e) const {
     if (e.attr & NVM_ATTR_NO_CHKSUM) return;
-    uint32_t crc = calc_crc32(0xFFFFFFFFu, nullptr, 0);
+    uint32_t crc = 0;
     std::vector<uint8_t> chunk;
     for (uint32_t done = 0; done < e.data_length;) {
         const uint32_t n = static_cast<uint32_t>(std::min<size_t>(COPY_CHUNK, e.data_length - done));
         chunk.resize(n);
         read_at(e.location + done, chunk.data(), n);
-        crc = calc_crc32(~crc, chunk.data(), n);  // each piece continues the register of the one before
+        crc = pkgkit::crc32_continue(crc, chunk.data(), n);
         done += n;
     }
     e.checksum = crc;
@@ -203,7 +225,7 @@ uint16_t NvmImage::write(uint32_t index, uint32_t offset, const std::vector<uint
     const nvm_dir_entry before = e;
     const uint32_t end = offset + static_cast<uint32_t>(data.size());
     if (offset == e.data_length && !(e.attr & NVM_ATTR_NO_CHKSUM)) {
-        e.checksum = calc_crc32(~e.checksum, data.data(), data.size());  // data appended: the CRC continues
+        e.checksum = pkgkit::crc32_continue(e.checksum, data.data(), data.size());  // data appended: the CRC continues
         e.data_length = end;
     } else {
         e.data_length = std::max<uint32_t>(e.data_length, end);
@@ -263,6 +285,7 @@ uint16_t NvmImage::put_item(uint16_t type, uint16_t ordinal, uint16_t ext, uint1
     }
     const uint32_t slot = slot_for(type, ordinal, ext);
     if (slot == entries_.size()) entries_.push_back(nvm_dir_entry{});
+    hold_room(entries_[slot]);
     nvm_dir_entry& e = entries_[slot];
     e = make_entry(type, ordinal, ext, attr, location, room, static_cast<uint32_t>(size));
     if (!(attr & NVM_ATTR_NO_CHKSUM)) e.checksum = nvm_crc32(data, size);
@@ -271,7 +294,24 @@ uint16_t NvmImage::put_item(uint16_t type, uint16_t ordinal, uint16_t ext, uint1
 
 uint16_t NvmImage::remove(uint32_t index) {
     if (index >= entries_.size()) return NVM_ERROR_BAD_INDEX;
+    hold_room(entries_[index]);
     entries_[index] = nvm_dir_entry{};
+    return save_directory() ? 0 : NVM_ERROR_NO_SPACE;
+}
+
+void NvmImage::hold_room(const nvm_dir_entry& e) {
+    if (batching_ && e.type != NVM_TYPE_UNUSED && e.length != 0) held_.emplace_back(e.location, e.location + e.length);
+}
+
+void NvmImage::begin_batch() {
+    batching_ = true;
+    held_.clear();
+}
+
+uint16_t NvmImage::commit_batch(const json& install_record) {
+    batching_ = false;
+    held_.clear();
+    if (!install_record.empty()) install_record_ = install_record;
     return save_directory() ? 0 : NVM_ERROR_NO_SPACE;
 }
 
@@ -285,7 +325,7 @@ std::vector<uint8_t> NvmImage::data_of(uint32_t index) const {
 std::vector<uint8_t> NvmImage::directory_bytes(uint32_t entry_length) const {
     const uint32_t stride = std::max<uint32_t>(entry_length, NVM_DIR_ENTRY_SIZE);
     std::vector<uint8_t> out(entries_.size() * stride, 0);
-    for (size_t i = 0; i < entries_.size(); ++i) nvm_dir_entry_to_bytes(entries_[i], &out[i * stride]);
+    for (size_t i = 0; i < entries_.size(); ++i) put_entry_bytes(entries_[i], &out[i * stride]);
     // A driver with shorter entries hands out only that much of each.
     if (entry_length < NVM_DIR_ENTRY_SIZE) {
         std::vector<uint8_t> cut;

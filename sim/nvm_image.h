@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "image/nvm_types.h"
 
 namespace sim {
@@ -33,7 +35,7 @@ public:
     // The NVM of `adapter` in the machine folder `machine_dir` ("nvm/<id>.bin" and "nvm/<id>.json").
     NvmImage(const std::string& machine_dir, const Adapter& adapter);
 
-    // An empty directory and a zeroed image of the adapter's NVM size.
+    // An empty directory and an erased image (every byte 0xFF) of the adapter's NVM size.
     bool format();
     // Reads the directory; false when it is missing or unreadable.
     bool load();
@@ -66,6 +68,14 @@ public:
     uint16_t remove(uint32_t index);
     // The item's data (data length bytes).
     std::vector<uint8_t> data_of(uint32_t index) const;
+    // Writes that belong together: from begin_batch() the directory file is left as it stands, and the rooms it
+    // still names stay out of reach of new items, until commit_batch() names everything written since in one
+    // replacement of the directory file, together with the firmware's install record (when not empty). A
+    // process that stops before the commit leaves the NVM as it was before the batch.
+    void begin_batch();
+    uint16_t commit_batch(const nlohmann::json& install_record);
+    // What the last committed install left for the firmware state (empty when none).
+    const nlohmann::json& install_record() const { return install_record_; }
     // The directory as the driver hands it out: `entry_length` bytes per entry, the first 24 the entry.
     std::vector<uint8_t> directory_bytes(uint32_t entry_length) const;
 
@@ -77,10 +87,15 @@ private:
     // The index an item of that identity takes: its own, else the first unused entry, else a new one at the end.
     uint32_t slot_for(uint16_t type, uint16_t ordinal, uint16_t ext) const;
     void refresh_checksum(nvm_dir_entry& entry) const;
+    // In a batch, keeps the room the directory file names for `entry` from being given away.
+    void hold_room(const nvm_dir_entry& entry);
 
     std::string image_path_, directory_path_;
     uint32_t size_;
     std::vector<nvm_dir_entry> entries_;
+    nlohmann::json install_record_ = nlohmann::json::object();
+    bool batching_ = false;
+    std::vector<std::pair<uint32_t, uint32_t>> held_;  // [start, end) of rooms the directory file still names
 };
 
 // The adapter's NVM in the machine folder as it stands; a missing directory is an empty NVM.

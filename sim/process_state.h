@@ -33,7 +33,9 @@ struct ResetTimeline {
 struct ProcessState {
     std::map<std::string, uint16_t> last_error;  // per function id: the driver's last error
     int com_init_count = 0;                      // CoInitializeEx calls not yet balanced (one thread)
+    uint32_t com_apartment = 0;                  // the thread's concurrency model while initialised
     bool security_set = false;
+    uint32_t security_impersonation = 0;         // the process-wide impersonation level CoInitializeSecurity set
     int live_objects = 0;                        // COM objects not yet released
     uint64_t virtual_ms = 0;                     // virtual milliseconds since process start
     std::vector<JournalEntry> journal;

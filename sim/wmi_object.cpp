@@ -40,12 +40,13 @@ hresult SimObject::get(const std::u16string& name, Variant& value) {
     return S_OK;
 }
 
-// The value types the provider takes for each CIM type; uint16 refuses VT_UI2 as WMI does.
+// The value types WMI takes for each CIM type: its own (uint8 VT_UI1, uint32 VT_I4, ...); for uint16, whose own
+// VT_I4 callers meet only after VT_UI2 is refused, also VT_I2.
 static bool accepted(CimType type, uint16_t vt) {
     switch (type) {
-        case CimType::UInt8: return vt == VT_UI1 || vt == VT_I2 || vt == VT_I4;
+        case CimType::UInt8: return vt == VT_UI1;
         case CimType::UInt16: return vt == VT_I2 || vt == VT_I4;
-        case CimType::UInt32: return vt == VT_I4 || vt == VT_UI4;
+        case CimType::UInt32: return vt == VT_I4;
         case CimType::Boolean: return vt == VT_BOOL;
         case CimType::String: return vt == VT_BSTR;
         case CimType::Bytes: return vt == (VT_ARRAY | VT_UI1);

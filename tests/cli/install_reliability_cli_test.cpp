@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
 #include "image/nvm_types.h"
+#include "pkgkit/description.h"
 #include "sim/option_store.h"
 #include "tests/support/install_setup.h"
 #include "tests/support/sim_cli.h"
@@ -198,4 +203,99 @@ TEST_F(InstallReliabilityCli, ProcessKilledInTheFirmwaresInstallLeavesAnInstalla
     EXPECT_TRUE(contains(again.out, "\nFirmware update is completed.\n"));
     EXPECT_EQ(log_text().rfind(kTwoLinesReported, 0), 0u) << log_text();
     EXPECT_EQ(log_text().find('F' + std::string("\n")), std::string::npos) << log_text();
+}
+
+namespace {
+
+// A package of `items` (package builder descriptions) for the generation-8 adapter, written as `name`.
+std::string write_package(const TempDir& dir, const std::string& name, const std::string& version,
+                          const nlohmann::json& items) {
+    const nlohmann::json desc = {{"package",
+                                  {{"properties",
+                                    {{{"type", 1}, {"text", "Test firmware"}},
+                                     {{"type", 9}, {"text", version}},
+                                     {{"type", 2}, {"u16", {GEN8_DEVICE_ID}}}}},
+                                   {"items", items}}}};
+    const pkgkit::bytes package = pkgkit::build_from_description(desc);
+    dir.write(name, std::string(package.begin(), package.end()));
+    return dir.file(name);
+}
+
+}  // namespace
+
+TEST_F(InstallReliabilityCli, SmallerPackageAfterALargerOneInstalls) {
+    write_package(work_, "large.pkg", "225.0.0.0",
+                  {{{"type", 4}, {"description", "boot"}, {"length", 0x150000},
+                    {"data", {{"bin", {{"code_type", 5}, {"payload_size", 1300000}}}}}},
+                   {{"type", 2}, {"length", 0x40000}, {"data", {{"fill", {{"size", 4}}}}}}});
+    std::ifstream sample(std::string(QRELNVM_SOURCE_DIR) + "/tools/sample-package.json");
+    const pkgkit::bytes small = pkgkit::build_from_description(nlohmann::json::parse(sample));
+    ASSERT_LT(small.size(), 1000u);
+    work_.write("small.pkg", std::string(small.begin(), small.end()));
+
+    fresh(kTwoLines);
+    RunResult r = run({"-y", "-force", "install", "large.pkg"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    r = run({"-y", "-force", "install", "small.pkg"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, "\nFirmware update is completed.\n")) << r.out;
+    EXPECT_EQ(machine_after().adapters[0].firmware.install.result, 0u);
+    EXPECT_EQ(machine_after().adapters[0].firmware.pending_package_version, "225.1.0.0");
+}
+
+TEST_F(InstallReliabilityCli, ProcessStoppedAtEachWriteOfAnInstallLeavesAWorkingAdapter) {
+    const struct {
+        const char* target;
+        int skip;
+        const char* where;
+    } stops[] = {
+        {"HLVN_NVRAMAccess.Modify", 0, "in the staging write"},
+        {"HLVN_NVRAMAccess.InstallUpdate", 0, "in the firmware's write of the boot code"},
+        {"HLVN_NVRAMAccess.InstallUpdate", 1, "after the firmware's directory switch"},
+    };
+    for (const auto& s : stops) {
+        sim::FaultRule& stop = fresh(kTwoLines).add_fault("process.stop", s.target);
+        stop.skip = s.skip;
+        stop.times = 1;
+        stop.error = 9;
+        ASSERT_EQ(install().exit_code, 9) << s.where;
+        const RunResult listed = run({"listdev"});
+        EXPECT_EQ(listed.exit_code, 0) << s.where << listed.err;
+        EXPECT_TRUE(contains(listed.out, "Test Adapter A")) << s.where << listed.out;
+        const RunResult verified = run({"verify"});
+        EXPECT_EQ(verified.exit_code, 0) << s.where << verified.out << verified.err;
+        EXPECT_TRUE(contains(verified.out, "All the NVM components are verified successfully\n")) << s.where;
+        const RunResult again = run({"-y", "-force", "install", "new.pkg"});
+        EXPECT_EQ(again.exit_code, 0) << s.where << again.out << again.err;
+        EXPECT_EQ(machine_after().adapters[0].firmware.pending_package_version, "225.0.0.0") << s.where;
+    }
+}
+
+TEST_F(InstallReliabilityCli, PackageThatOverwritesTheMacAddressesIsUndoneWhereTheyWereSaved) {
+    // Function 0 has its address; function 1 reads zeros, so nothing is saved for it.
+    const std::vector<uint8_t> old_mac = {0x00, 0x0a, 0xf7, 0x11, 0x20, 0x30};
+    const std::vector<uint8_t> package_mac0 = {0x02, 0xaa, 0xbb, 0xcc, 0xdd, 0x00};
+    const std::vector<uint8_t> package_mac1 = {0x02, 0xaa, 0xbb, 0xcc, 0xdd, 0x01};
+    auto function_cfg = [](int ordinal, const std::vector<uint8_t>& mac) {
+        std::string hex;
+        char two[3];
+        for (uint8_t b : mac) {
+            std::snprintf(two, sizeof two, "%02x", b);
+            hex += two;
+        }
+        return nlohmann::json{{"type", 42}, {"ordinal", ordinal}, {"length", 64},
+                              {"data", {{"hex", hex + std::string(2 * 42, '0')}}}};
+    };
+    write_package(work_, "mac.pkg", "225.0.0.0",
+                  {{{"type", 4}, {"description", "boot"}, {"length", 2048}, {"data", {{"bin", {{"code_type", 5}}}}}},
+                   function_cfg(0, package_mac0), function_cfg(1, package_mac1)});
+    fresh(kTwoLines).set_option("a0", 1, 1, {1}, std::vector<uint8_t>(8, 0));
+    const RunResult r = install("mac.pkg");
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    sim::Machine after = machine_after();
+    sim::Adapter& a = *after.find_adapter("a0");
+    const uint16_t first[4] = {0, 0, 0, 0}, second[4] = {1, 0, 0, 0};
+    EXPECT_EQ(sim::find_option(a, 1, 1, first)->value, sim::mac_option_value(old_mac));        // restored
+    EXPECT_EQ(sim::find_option(a, 1, 1, second)->value, sim::mac_option_value(package_mac1));  // as the package says
+    EXPECT_EQ(a.firmware.flush_count, 1u);  // one restore
 }

@@ -1,5 +1,5 @@
 // Fuzz target: bytes as a package file, through the envelope step, every reader, the applicability checks, the
-// verification and the display.
+// verification and the display; and the same bytes as the simulated firmware reads a staged area.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +8,8 @@
 #include "image/package_display.h"
 #include "image/package_reader.h"
 #include "image/package_verify.h"
+#include "pkgkit/reader.h"
+#include "pkgkit/verify.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The display writes detail blocks to standard output.
@@ -15,7 +17,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+// The firmware's side: the package found at the start of the area, its reading and its checks.
+static void firmware_reads(const uint8_t* data, size_t size) {
+    const size_t staged = pkgkit::package_length(data, size);
+    pkgkit::PackageContents contents;
+    if (staged != 0 && pkgkit::read_package(data, staged, contents).ok()) {
+        pkgkit::verify_package(data, staged);
+        pkgkit::package_applies_to(data, staged, 0x1661);
+        pkgkit::package_text_property(data, staged, 9);
+    }
+    pkgkit::verify_package(data, size);
+    pkgkit::verify_signed_image(data, size);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    firmware_reads(data, size);
     auto* buf = static_cast<uint8_t*>(malloc(size ? size : 1));
     memcpy(buf, data, size);
     size_t len = size;

@@ -33,7 +33,7 @@ TEST_F(Install, StagesSetsTheClockFromUtcAndAnswersTheFirmwaresOutcome) {
     answer("problem_item", 4);
     start();
     int32_t problem = -1, reset = 7;
-    EXPECT_EQ(qrel_nvm_install_update(name.c_str(), image.data(), 70000, &problem, &reset, 3), 2);
+    EXPECT_EQ(qrel_nvm_install_update(name.c_str(), image.data(), 70000, &problem, &reset, 0), 2);
     EXPECT_EQ(problem, 4);
     EXPECT_EQ(reset, 7);  // reset_required 0 leaves the caller's flag
     // The update item was missing: created with the image's length and written in two pieces.
@@ -46,7 +46,7 @@ TEST_F(Install, StagesSetsTheClockFromUtcAndAnswersTheFirmwaresOutcome) {
     } clock[] = {{"time_zone", 0}, {"year", 2026}, {"month", 2},  {"day", 15},
                  {"hour", 13},     {"minute", 7},  {"second", 9}, {"millisecond", 0}};
     for (const auto& c : clock) EXPECT_EQ(exec_param("SetFwTime", c.field), c.value) << c.field;
-    EXPECT_EQ(exec_param("InstallUpdate", "install_type"), 3u);
+    EXPECT_EQ(exec_param("InstallUpdate", "install_type"), 0u);
 
     sim::NvmImage nvm(machine_dir.path(), *sim::current_machine().find_adapter(aid));
     ASSERT_TRUE(nvm.load());

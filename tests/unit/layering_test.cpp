@@ -37,12 +37,9 @@ const std::map<std::string, std::set<std::string>> ALLOWED_FILES = {
     // Reading the version of an installed item needs the adapter's NVM.
     {"image/installed_version.cpp", {"device/nvm_methods.h", "device/platform_services.h", "device/selection.h"}},
     {"image/installed_version.h", {"device/nvm_methods.h", "device/platform_services.h", "device/selection.h"}},
+    // The directory entry layout and the item type and flag numbers that the driver's interface carries.
     {"sim/nvm_image.h", {"image/nvm_types.h"}},
     {"sim/default_machine.cpp", {"image/nvm_types.h"}},
-    // Still read with the tool's own code; to be replaced by the kit's reader.
-    {"sim/install_engine.cpp", {"image/package_reader.h", "image/package_verify.h"}},
-    {"sim/live_patch_driver.cpp", {"image/image_check.h"}},
-    {"sim/nvm_image.cpp", {"image/crc32.h"}},
 };
 
 // Whether `file` (a path below the source folder, such as "device/selection.cpp") may include `header`.

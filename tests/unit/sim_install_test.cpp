@@ -11,6 +11,7 @@
 #include "tests/unit/sim_test_util.h"
 #include "pkgkit/images.h"
 #include "pkgkit/package.h"
+#include "pkgkit/reader.h"
 
 namespace {
 
@@ -205,7 +206,7 @@ TEST_F(SimInstall, PowerLossWhileApplyingLeavesAConsistentBootableAdapter) {
     stage(package({item(NVM_TYPE_SYSTEMCFG, 0, bytes(24, 0x44)), item(NVM_TYPE_SRTIMAGE, 0, new_srt),
                    item(NVM_TYPE_MGMTCFG, 0, bytes(12, 0x77))}));
     sim::FaultRule& stop = builder.add_fault("process.stop", "HLVN_NVRAMAccess.InstallUpdate");
-    stop.skip = 1;  // the first item is written, power goes in the middle of the second
+    stop.skip = 1;  // the first item reaches its new room, power goes in the middle of the second
     stop.times = 1;
     stop.error = 9;
     start();
@@ -213,7 +214,7 @@ TEST_F(SimInstall, PowerLossWhileApplyingLeavesAConsistentBootableAdapter) {
 
     sim::use_machine_dir(dir.path());  // the next boot
     expect_consistent_nvm();
-    EXPECT_EQ(item_data(NVM_TYPE_SYSTEMCFG), bytes(24, 0x44));
+    EXPECT_EQ(item_data(NVM_TYPE_SYSTEMCFG), bytes(40, 0x11));  // nothing is named before the whole install is
     EXPECT_EQ(item_data(NVM_TYPE_SRTIMAGE, 0), old_srt);  // the old primary still boots
     EXPECT_EQ(item_data(NVM_TYPE_SRTIMAGE, 1), old_srt);
     EXPECT_EQ(nvm().find(NVM_TYPE_MGMTCFG, 0, 0), -1);
@@ -300,10 +301,10 @@ TEST(SimStagedPackage, LengthComesFromTheManifestNotTheArea) {
     bytes pkg = package({item(NVM_TYPE_SYSTEMCFG, 0, bytes(25, 0x44))});
     const size_t length = pkg.size();
     pkg.resize(length + 64, 0xEE);
-    EXPECT_EQ(sim::staged_package_length(pkg.data(), pkg.size()), length);
-    EXPECT_EQ(sim::staged_package_length(pkg.data(), length - 1), 0u);
+    EXPECT_EQ(pkgkit::package_length(pkg.data(), pkg.size()), length);
+    EXPECT_EQ(pkgkit::package_length(pkg.data(), length - 1), 0u);
     pkg[0] = 'X';
-    EXPECT_EQ(sim::staged_package_length(pkg.data(), pkg.size()), 0u);
+    EXPECT_EQ(pkgkit::package_length(pkg.data(), pkg.size()), 0u);
 }
 
 }  // namespace
