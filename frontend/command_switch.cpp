@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "config/coredump.h"
 #include "config/option_commands.h"
 #include "config/service_commands.h"
 #include "frontend/command_check.h"
@@ -80,6 +81,15 @@ int32_t package_file_loop(dispatch_run& run) {
     return last_failure != 0 ? last_failure : status;
 }
 
+// The core dump reports each deletion of its temporary file in a verbose run.
+int32_t coredump_path(dispatch_run& run) {
+    g_verbose_delete = run.block.verbosity != 0 || run.block.debug != 0;
+    coredump_front front;
+    front.failure_text = qrelnvm_print_command_error;
+    front.delete_file = qrelnvm_delete_file;
+    return qrelnvm_coredump_command(run.selector.c_str(), run.argc, run.args, run.block, front);
+}
+
 int32_t install_path(dispatch_run& run) {
     const char* argument = run.block.command_argument;
     if ((argument == nullptr || argument[0] == '\0') && !run.files.empty())
@@ -141,6 +151,8 @@ int32_t qrelnvm_dispatch_command(dispatch_run& run) {
             return qrelnvm_list_devices(run.block);
         case CMD_RESMGMT:
             return run.early_status;
+        case CMD_COREDUMP:
+            return coredump_path(run);
         case CMD_SETOPTION:
             run.option.selector = run.selector.c_str();
             return qrelnvm_setoption(run.option, run.block, qrelnvm_print_command_error);

@@ -5,6 +5,7 @@
 
 #include "config/service_commands.h"
 #include "device/option_request.h"
+#include "config/resmgmt.h"
 #include "device/selection.h"
 #include "frontend/command_check.h"
 #include "frontend/command_table.h"
@@ -75,7 +76,8 @@ bool qrelnvm_early_work(dispatch_run& run, int32_t& exit_code) {
             if (!qrelnvm_option_front_part(run.option, argument, run.block, qrelnvm_print_command_error, exit_code))
                 return false;
         }
-        if (index == CMD_RESMGMT) run.early_status = qrelnvm_command_not_available(index);
+        if (index == CMD_RESMGMT)
+            run.early_status = qrelnvm_invoke_resmgmt(run.argc, run.args, run.selector.c_str(), run.block);
     }
     if (runs_during_walk(index)) {
         const char* selector = run.selector.c_str();

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -21,5 +22,17 @@ public:
 // Maps the file at `path`; nullptr when it cannot be opened or mapped (an empty file included), so that the
 // caller reads it instead.
 std::unique_ptr<FileMapping> map_file(const char* path);
+
+// Files the tool makes by name in the current directory, where another user may have put something of the same
+// name. Each returns 0 or the C runtime's error number (ENOSPC when the disk is full). None follows a symbolic
+// link.
+// Removes the directory entry `path` (a file, or a link itself); ENOENT when there is none.
+[[nodiscard]] int remove_file_entry(const char* path);
+// Creates `path` empty; EEXIST when anything of that name exists.
+[[nodiscard]] int create_new_file(const char* path);
+// Appends to the existing file `path`; a short write is a failure. `opened` tells whether the file opened.
+[[nodiscard]] int append_to_file(const char* path, const uint8_t* data, size_t length, bool& opened);
+// Reads the whole file `path`.
+[[nodiscard]] int read_whole_file(const char* path, std::vector<uint8_t>& data);
 
 }  // namespace platform

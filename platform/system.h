@@ -47,6 +47,9 @@ struct SystemTime {
 };
 SystemTime get_local_time();
 
+// _getpid: the id of this process.
+uint32_t get_current_process_id();
+
 // GetModuleFileNameA of the running program.
 std::string get_module_file_name();
 

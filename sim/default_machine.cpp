@@ -115,6 +115,17 @@ void set_default_firmware(Machine& m, const std::string& id, uint16_t vfs, bool 
     a.firmware.active_package_version = DEFAULT_PACKAGE_VERSION;
     for (int i = 0; i < 4; ++i) a.firmware.fw_version[i] = INSTALLED.numbers[i];
     a.firmware.version_flags = 0x8001;  // secure boot, secure firmware update
+    // A core dump of three segments, the largest handed out in several pieces.
+    const uint16_t ids[3][2] = {{1, 0}, {1, 1}, {5, 0}};
+    const uint32_t sizes[3] = {12288, 2048, 640};
+    for (int i = 0; i < 3; ++i) {
+        CoredumpSegment s;
+        s.component_id = ids[i][0];
+        s.segment_id = ids[i][1];
+        s.version_hi = 1;
+        s.size = sizes[i];
+        a.coredump.segments.push_back(s);
+    }
     for (Function& f : m.functions)
         if (f.adapter == id) f.firmware.registered_vfs = vfs;
 }

@@ -30,6 +30,8 @@ using DriverMethodTable = std::map<std::string, DriverMethod>;  // by "Class.Met
 const DriverMethodTable& nvm_driver_methods();
 // ResetFw and the version query (CoredumpVerGet), which follow the reset state machine.
 const DriverMethodTable& reset_driver_methods();
+// CoredumpList, CoredumpInitiate and CoredumpRetrieve: the core dump segments.
+const DriverMethodTable& coredump_driver_methods();
 // LivePatch: a patch loaded and made active.
 const DriverMethodTable& live_patch_driver_methods();
 // FmsgPt: the firmware requests.

@@ -1,4 +1,5 @@
-// Host file facilities on Linux.
+// File facilities of the simulated machine: the host's files, with a full disk or a refused create on demand,
+// and package files mapped into memory.
 #include "platform/files.h"
 
 #include <fcntl.h>
@@ -6,7 +7,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <string>
+
+#include "sim/faults.h"
+
 namespace platform {
+
+namespace {
+// The base name of a path: fault rules name the file, not the folder the test runs in.
+std::string file_name(const char* path) {
+    const std::string p = path;
+    const size_t slash = p.find_last_of('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+bool fault(const char* call, const char* path, int& error) {
+    sim::FaultRule rule;
+    if (!sim::take_fault(call, file_name(path), "", &rule)) return false;
+    error = static_cast<int>(rule.error);
+    return true;
+}
+}  // namespace
 
 const char* null_device_path() { return "/dev/null"; }
 
@@ -40,6 +62,58 @@ std::unique_ptr<FileMapping> map_file(const char* path) {
     close(fd);
     if (base == MAP_FAILED) return nullptr;
     return std::unique_ptr<FileMapping>(new PosixMapping(base, static_cast<size_t>(st.st_size)));
+}
+
+int remove_file_entry(const char* path) { return ::unlink(path) == 0 ? 0 : errno; }
+
+int create_new_file(const char* path) {
+    int error = 0;
+    if (fault("file.create", path, error)) return error;
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return errno;
+    ::close(fd);
+    return 0;
+}
+
+int append_to_file(const char* path, const uint8_t* data, size_t length, bool& opened) {
+    opened = false;
+    const int fd = ::open(path, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno;
+    opened = true;
+    int error = 0;
+    if (fault("file.write", path, error)) {
+        ::close(fd);
+        return error;
+    }
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::write(fd, data + done, length - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0 && error == 0) error = errno;
+    return error;
+}
+
+int read_whole_file(const char* path, std::vector<uint8_t>& data) {
+    data.clear();
+    const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno;
+    uint8_t chunk[65536];
+    int error = 0;
+    while (true) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n <= 0) break;
+        data.insert(data.end(), chunk, chunk + n);
+    }
+    ::close(fd);
+    return error;
 }
 
 }  // namespace platform

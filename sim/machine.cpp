@@ -127,6 +127,7 @@ static json adapter_to_json(const Adapter& a) {
     ja["nvm_entry_length"] = a.nvm_entry_length;
     ja["firmware"] = firmware_to_json(a.firmware);
     ja["info"] = info_to_json(a.info);
+    ja["coredump"] = coredump_to_json(a.coredump);
     json regs = json::object();
     for (const auto& r : a.registers) {
         char key[16];
@@ -175,6 +176,7 @@ json machine_to_json(const Machine& m) {
     j["computer_name"] = m.computer_name;
     j["os_version"] = m.os_version;
     j["system_directory"] = m.system_directory;
+    j["process_id"] = m.process_id;
     j["clock"] = {{"virtual", m.clock.virtual_time}, {"epoch", m.clock.epoch}};
     j["adapters"] = json::array();
     for (const Adapter& a : m.adapters) j["adapters"].push_back(adapter_to_json(a));
@@ -200,6 +202,7 @@ bool machine_from_json(const json& j, Machine& m, std::string& error) {
         take(j, "computer_name", m.computer_name);
         take(j, "os_version", m.os_version);
         take(j, "system_directory", m.system_directory);
+        take(j, "process_id", m.process_id);
         if (j.contains("clock")) {
             take(j["clock"], "virtual", m.clock.virtual_time);
             take(j["clock"], "epoch", m.clock.epoch);
@@ -226,6 +229,7 @@ bool machine_from_json(const json& j, Machine& m, std::string& error) {
                 a.nvm_seed.push_back(seed);
             }
             if (ja.contains("info")) info_from_json(ja["info"], a.info);
+            if (ja.contains("coredump")) coredump_from_json(ja["coredump"], a.coredump);
             const json registers = ja.value("registers", json::object());
             for (const auto& r : registers.items())
                 a.registers[static_cast<uint32_t>(std::strtoul(r.key().c_str(), nullptr, 0))] =

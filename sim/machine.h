@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sim/coredump_state.h"
 #include "sim/faults.h"
 #include "sim/firmware_state.h"
 #include "sim/nvm_image.h"
@@ -39,6 +40,7 @@ struct Adapter {
     // the description.
     std::vector<NvmItemSeed> nvm_seed;
     DeviceInfoState info;                    // device information answers
+    CoredumpState coredump;                  // the firmware's core dump segments
 };
 
 // The NDIS answers of one function's driver.
@@ -103,6 +105,7 @@ struct Machine {
     std::string computer_name = "QRELHOST01";
     std::string os_version = "10.0.20348";
     std::string system_directory = "C:\\Windows\\system32";
+    uint32_t process_id = 0;  // the id every process of the tool gets (0: its own)
     Clock clock;
     std::vector<RegKeyData> registry;
     std::vector<Adapter> adapters;

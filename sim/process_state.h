@@ -40,6 +40,8 @@ struct ProcessState {
     uint64_t virtual_ms = 0;                     // virtual milliseconds since process start
     std::vector<JournalEntry> journal;
     std::map<std::string, ResetTimeline> resets;  // per adapter id: the hot reset in progress or done
+    // per adapter id: the core dump segment CoredumpInitiate prepared (component id << 16 | segment id)
+    std::map<std::string, uint32_t> coredump_prepared;
 };
 
 ProcessState& process_state();

@@ -102,6 +102,11 @@ SystemTime get_local_time() {
     return t;
 }
 
+uint32_t get_current_process_id() {
+    const uint32_t fixed = sim::current_machine().process_id;
+    return fixed != 0 ? fixed : static_cast<uint32_t>(getpid());
+}
+
 std::string get_module_file_name() {
     char buffer[4096];
     const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);

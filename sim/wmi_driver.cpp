@@ -32,6 +32,7 @@ DriverMethodTable build_table() {
     for (const auto& m : reset_driver_methods()) table.insert(m);
     for (const auto& m : fmsg_driver_methods()) table.insert(m);
     for (const auto& m : live_patch_driver_methods()) table.insert(m);
+    for (const auto& m : coredump_driver_methods()) table.insert(m);
     for (const auto& m : info_driver_methods()) table.insert(m);
     return table;
 }

@@ -3,7 +3,43 @@
 
 #include <windows.h>
 
+#include <cerrno>
+
 namespace platform {
+
+namespace {
+
+int errno_of(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return ENOENT;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS: return EEXIST;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+        default: return EACCES;
+    }
+}
+
+// Opens the file itself, never what a link or another reparse point names.
+HANDLE open_plain(const char* path, DWORD access, DWORD disposition, int& error) {
+    const HANDLE h = CreateFileA(path, access, FILE_SHARE_READ, nullptr, disposition,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        error = errno_of(GetLastError());
+        return h;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        CloseHandle(h);
+        error = EACCES;
+        return INVALID_HANDLE_VALUE;
+    }
+    error = 0;
+    return h;
+}
+
+}  // namespace
 
 const char* null_device_path() { return "NUL"; }
 
@@ -44,6 +80,54 @@ std::unique_ptr<FileMapping> map_file(const char* path) {
         return nullptr;
     }
     return std::unique_ptr<FileMapping>(new WindowsMapping(file, view, static_cast<size_t>(size.QuadPart)));
+}
+
+int remove_file_entry(const char* path) { return DeleteFileA(path) ? 0 : errno_of(GetLastError()); }
+
+int create_new_file(const char* path) {
+    int error = 0;
+    const HANDLE h = open_plain(path, GENERIC_WRITE, CREATE_NEW, error);
+    if (h == INVALID_HANDLE_VALUE) return error;
+    CloseHandle(h);
+    return 0;
+}
+
+int append_to_file(const char* path, const uint8_t* data, size_t length, bool& opened) {
+    int error = 0;
+    const HANDLE h = open_plain(path, FILE_APPEND_DATA, OPEN_EXISTING, error);
+    opened = h != INVALID_HANDLE_VALUE;
+    if (!opened) return error;
+    size_t done = 0;
+    while (done < length) {
+        const DWORD chunk = length - done > 0x10000000 ? 0x10000000 : static_cast<DWORD>(length - done);
+        DWORD written = 0;
+        if (!WriteFile(h, data + done, chunk, &written, nullptr) || written == 0) {
+            error = written == 0 && GetLastError() == ERROR_SUCCESS ? ENOSPC : errno_of(GetLastError());
+            break;
+        }
+        done += written;
+    }
+    if (!CloseHandle(h) && error == 0) error = errno_of(GetLastError());
+    return error;
+}
+
+int read_whole_file(const char* path, std::vector<uint8_t>& data) {
+    data.clear();
+    int error = 0;
+    const HANDLE h = open_plain(path, GENERIC_READ, OPEN_EXISTING, error);
+    if (h == INVALID_HANDLE_VALUE) return error;
+    uint8_t chunk[65536];
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(h, chunk, sizeof chunk, &n, nullptr)) {
+            error = errno_of(GetLastError());
+            break;
+        }
+        if (n == 0) break;
+        data.insert(data.end(), chunk, chunk + n);
+    }
+    CloseHandle(h);
+    return error;
 }
 
 }  // namespace platform

@@ -85,6 +85,8 @@ SystemTime get_local_time() {
     return t;
 }
 
+uint32_t get_current_process_id() { return GetCurrentProcessId(); }
+
 std::string get_module_file_name() {
     std::vector<char> buffer(MAX_PATH, '\0');
     for (;;) {
