@@ -20,8 +20,9 @@ namespace {
 
 constexpr uint32_t MAX_PKG_ITEMS = 100;
 
-int32_t load_package(const char* file, const cli_option_block& block, loaded_package& pkg) {
-    const int32_t status = qrelnvmLoadPkg(file, &pkg.data, &pkg.length);
+int32_t load_package(const char* file, const cli_option_block& block, shared_package& pkg) {
+    pkg = qrelnvm_shared_pkg(file);
+    const int32_t status = pkg.status;
     if (status != 0) {
         if (block.verbosity != 0)
             std::fprintf(stderr, "Package '%s' read error: %s\n", file, qrelnvmGetRetValString(status));
@@ -31,25 +32,25 @@ int32_t load_package(const char* file, const cli_option_block& block, loaded_pac
 }
 
 // Up to 100 item records; a package without items has none to read.
-int32_t read_items(const loaded_package& pkg, uint32_t count, manifest_item* items) {
+int32_t read_items(const shared_package& pkg, uint32_t count, manifest_item* items) {
     if (count == 0) return 0;
     return qrelnvmGetPkgItems(pkg.data, pkg.length, count < MAX_PKG_ITEMS ? count : MAX_PKG_ITEMS, items);
 }
 
-uint16_t prop_u16(const loaded_package& pkg, uint32_t type, uint16_t fallback) {
+uint16_t prop_u16(const shared_package& pkg, uint32_t type, uint16_t fallback) {
     uint8_t value[2] = {};
     if (qrelnvmGetProp(pkg.data, pkg.length, type, value, sizeof value) < 2) return fallback;
     return le16_at(value);
 }
 
 // A text property into a 256-byte text (at most 255 bytes); an absent property leaves the text as it was.
-void prop_text(const loaded_package& pkg, uint32_t type, char* text) {
+void prop_text(const shared_package& pkg, uint32_t type, char* text) {
     char value[256] = {};
     const int32_t n = qrelnvmGetProp(pkg.data, pkg.length, type, value, sizeof value - 1);
     if (n >= 0) std::memcpy(text, value, sizeof value);
 }
 
-int32_t list_device_ids(const loaded_package& pkg, const cli_option_block& block) {
+int32_t list_device_ids(const shared_package& pkg, const cli_option_block& block) {
     const uint16_t subsys_vendor = prop_u16(pkg, PROP_SUBSYS_VENDOR_ID, QRELNVM_PCI_VENDOR_ID);
     const uint16_t subsys_id = prop_u16(pkg, PROP_SUBSYS_ID, 0xFFFF);
     const uint8_t* ids = nullptr;
@@ -65,7 +66,7 @@ int32_t list_device_ids(const loaded_package& pkg, const cli_option_block& block
     return 0;
 }
 
-int32_t show_package_version(const loaded_package& pkg, const cli_option_block& block) {
+int32_t show_package_version(const shared_package& pkg, const cli_option_block& block) {
     char version[256] = "", description[256] = "", time[256] = "";
     prop_text(pkg, PROP_PACKAGE_VERSION, version);
     prop_text(pkg, PROP_DESCRIPTION, description);
@@ -86,7 +87,7 @@ int32_t show_package_version(const loaded_package& pkg, const cli_option_block& 
     return 0;
 }
 
-int32_t verify_package(const loaded_package& pkg) {
+int32_t verify_package(const shared_package& pkg) {
     int32_t item = -1;
     const int32_t status = qrelnvmVerifyPkg(pkg.data, pkg.length, &item);
     if (status != 0) {
@@ -100,7 +101,7 @@ int32_t verify_package(const loaded_package& pkg) {
     return 0;
 }
 
-std::string item_versions(const loaded_package& pkg, const manifest_item& item, int32_t verbosity) {
+std::string item_versions(const shared_package& pkg, const manifest_item& item, int32_t verbosity) {
     std::string joined;
     if (!pkg_item_in_bounds(pkg.length, item)) return joined;
     const uint8_t* data = pkg.data + item.entry.location;
@@ -115,7 +116,7 @@ std::string item_versions(const loaded_package& pkg, const manifest_item& item, 
     return joined;
 }
 
-int32_t list_package_items(const loaded_package& pkg, const cli_option_block& block) {
+int32_t list_package_items(const shared_package& pkg, const cli_option_block& block) {
     uint32_t count = 0;
     int32_t status = qrelnvmGetPkgItemCount(pkg.data, pkg.length, &count);
     if (status != 0) return status;
@@ -175,7 +176,7 @@ int32_t list_package_items(const loaded_package& pkg, const cli_option_block& bl
 }  // namespace
 
 int32_t qrelnvm_list_pkg_items(const char* file, int command_index, const cli_option_block& block) {
-    loaded_package pkg;
+    shared_package pkg;
     const int32_t status = load_package(file, block, pkg);
     if (status != 0) return status;
     switch (command_index) {

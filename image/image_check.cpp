@@ -15,8 +15,10 @@ constexpr uint32_t kMarkerStart = 0xA5A5A5A5u;
 constexpr uint32_t kMarkerEnd = 0x45F2D99Au;
 constexpr size_t kMarkerSize = 64;
 
-bool crc_at_end_matches(const uint8_t* image, size_t length) {
-    return calc_crc32(0xFFFFFFFFu, image, length - 4) == le32_at(image + length - 4);
+// The CRC-32 of every byte of the image before its last four: taken from `known` when the caller has it.
+bool crc_at_end_matches(const uint8_t* image, size_t length, const uint32_t* known) {
+    const uint32_t crc = known ? *known : calc_crc32(0xFFFFFFFFu, image, length - 4);
+    return crc == le32_at(image + length - 4);
 }
 
 uint32_t dir_type_of_code(uint8_t code) {
@@ -44,11 +46,12 @@ int32_t check_marker(uint32_t type, const uint8_t* data, size_t length) {
 
 }  // namespace
 
-int32_t qrelnvmVerifyBinImage(const uint8_t* image, size_t length) {
+// The checks of a signed image, with the CRC-32 of all but its last four bytes when the caller has it.
+static int32_t verify_bin_image(const uint8_t* image, size_t length, const uint32_t* known_crc) {
     if (length < 32) return HVCRETVAL_INVALID_DATA_LENGTH;
     if (memcmp(image, kBinMagic, 4) != 0) return HVCRETVAL_INVALID_SIGNATURE;
     if (image[6] != BIN_DEVICE_FAMILY) return HVCRETVAL_INVALID_FILE_HEADER;
-    if (!crc_at_end_matches(image, length)) return HVCRETVAL_INVALID_CHECKSUM;
+    if (!crc_at_end_matches(image, length, known_crc)) return HVCRETVAL_INVALID_CHECKSUM;
     if (length < IMAGE_TRAILER_SIZE) return HVCRETVAL_INVALID_DATA_LENGTH;
     return qrelnvmVerifySignature(image, 0, length - 260, image + length - 260);
 }
@@ -76,14 +79,20 @@ int32_t qrelnvmGetTrailer(const uint8_t* image, size_t length, image_trailer* ou
     return qrelnvmReadTrailer(image, 0, length, out);
 }
 
-int32_t qrelnvmVerifyImageAt(const uint8_t* base, size_t offset, size_t length) {
+int32_t qrelnvmVerifyBinImage(const uint8_t* image, size_t length) { return verify_bin_image(image, length, nullptr); }
+
+static int32_t verify_trailer_image(const uint8_t* base, size_t offset, size_t length, const uint32_t* known_crc) {
     image_trailer record;
     int32_t status = qrelnvmReadTrailer(base, offset, length, &record);
     if (status != HVCRETVAL_SUCCESS) return status;
     const uint8_t* image = base + offset;
-    if (!crc_at_end_matches(image, length)) return HVCRETVAL_INVALID_ITEM_CHECKSUM;
+    if (!crc_at_end_matches(image, length, known_crc)) return HVCRETVAL_INVALID_ITEM_CHECKSUM;
     if (le16_at(record.tail + TAIL_TRAILER_LENGTH) < IMAGE_TRAILER_SIZE) return HVCRETVAL_INVALID_TRAILER;
     return qrelnvmVerifySignature(image, 0, length - IMAGE_TRAILER_SIZE, record.signature);
+}
+
+int32_t qrelnvmVerifyImageAt(const uint8_t* base, size_t offset, size_t length) {
+    return verify_trailer_image(base, offset, length, nullptr);
 }
 
 int32_t qrelnvmVerifyImage(const uint8_t* image, size_t length) { return qrelnvmVerifyImageAt(image, 0, length); }
@@ -105,22 +114,41 @@ int32_t qrelnvmCheckImageType(const uint8_t* base, size_t offset, size_t length,
     return HVCRETVAL_INVALID_TYPE_PARAMETER;
 }
 
-int32_t qrelnvmVerifyItemAt(const nvm_dir_entry* entry, const uint8_t* base, size_t offset) {
+int32_t verify_item_reporting_crc(const nvm_dir_entry* entry, const uint8_t* base, size_t offset,
+                                  item_crc* data_crc) {
     uint32_t type = entry->type;
     size_t length = entry->data_length;
     const uint8_t* data = base + offset;
+    // A signed image's own CRC-32 (of all but its last four bytes) and the item's come out of one pass.
+    const bool signed_image = is_firmware_image_type(type) && (is_header_signed_type(type) || is_trailer_signed_type(type));
+    uint32_t image_crc = 0, whole_crc = 0;
+    bool have_crc = false;
+    if (signed_image && length >= 4) {
+        image_crc = calc_crc32(0xFFFFFFFFu, data, length - 4);
+        whole_crc = calc_crc32(~image_crc, data + length - 4, 4);
+        have_crc = true;
+    }
     bool crc_exempt = type == NVM_TYPE_SRTIMAGE || type == NVM_TYPE_CRTIMAGE || type == NVM_TYPE_SRTLIVEPATCH ||
                       type == NVM_TYPE_CRTLIVEPATCH || (entry->attr & NVM_ATTR_NO_CHKSUM);
-    if (!crc_exempt && calc_crc32(0xFFFFFFFFu, data, length) != entry->checksum) return HVCRETVAL_INVALID_CHECKSUM;
+    if (!crc_exempt && !have_crc) {
+        whole_crc = calc_crc32(0xFFFFFFFFu, data, length);
+        have_crc = true;
+    }
+    if (data_crc) {
+        data_crc->known = have_crc;
+        data_crc->crc = whole_crc;
+    }
+    if (!crc_exempt && whole_crc != entry->checksum) return HVCRETVAL_INVALID_CHECKSUM;
     if (is_firmware_image_type(type)) {
         if (type == NVM_TYPE_SBIIMAGE || type == NVM_TYPE_SRTIMAGE || type == NVM_TYPE_CRTIMAGE)
             return check_marker(type, data, length);
+        const uint32_t* known = have_crc && signed_image ? &image_crc : nullptr;
         int32_t status = HVCRETVAL_SUCCESS;
         if (is_header_signed_type(type)) {
-            status = qrelnvmVerifyBinImage(data, length);
+            status = verify_bin_image(data, length, known);
         } else if (is_trailer_signed_type(type)) {
             if (!(entry->attr & NVM_ATTR_TRAILER)) return HVCRETVAL_TRAILER_NOT_FOUND;
-            status = qrelnvmVerifyImageAt(base, offset, length);
+            status = verify_trailer_image(base, offset, length, known);
         }
         if (status != HVCRETVAL_SUCCESS) return status;
         return qrelnvmCheckImageType(base, offset, length, type);
@@ -130,6 +158,10 @@ int32_t qrelnvmVerifyItemAt(const nvm_dir_entry* entry, const uint8_t* base, siz
         return validate_vpd_image(data + 4, length - 4, nullptr);
     }
     return HVCRETVAL_SUCCESS;
+}
+
+int32_t qrelnvmVerifyItemAt(const nvm_dir_entry* entry, const uint8_t* base, size_t offset) {
+    return verify_item_reporting_crc(entry, base, offset, nullptr);
 }
 
 int32_t qrelnvmVerifyItem(const nvm_dir_entry* entry, const uint8_t* data) {

@@ -42,3 +42,11 @@ uint32_t qrelnvmGetImageDirType(const uint8_t* base, size_t offset, size_t lengt
 [[nodiscard]] int32_t qrelnvmVerifyItemAt(const nvm_dir_entry* entry, const uint8_t* base, size_t offset);
 [[nodiscard]] int32_t qrelnvmVerifyItem(const nvm_dir_entry* entry, const uint8_t* data);
 
+// The standard CRC-32 of an item's data, when a check computed it.
+struct item_crc {
+    bool known = false;
+    uint32_t crc = 0;
+};
+// qrelnvmVerifyItemAt, which also hands out the CRC-32 of the data when it computed one (the package verifier
+// builds the package's CRC from them instead of reading the items again).
+[[nodiscard]] int32_t verify_item_reporting_crc(const nvm_dir_entry* entry, const uint8_t* base, size_t offset, item_crc* data_crc);

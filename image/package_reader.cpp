@@ -125,16 +125,25 @@ int32_t read_whole_file(const char* path, uint8_t** buffer, size_t* length) {
     return HVCRETVAL_SUCCESS;
 }
 
-int32_t pkg_strip_envelope(uint8_t* data, size_t* size) {
-    size_t n = *size;
-    if (n >= PKG_ENVELOPE_MIN && memcmp(data, kEnvelopeMagic, 16) == 0 && data[16] == 1) {
-        size_t start = get_le16(data + 17);
-        if (start < 23 || start > n) return HVCRETVAL_INVALID_FILE_HEADER;
-        if (calc_crc32(0xFFFFFFFFu, data, start - 4) != le32_at(data + start - 4)) return HVCRETVAL_INVALID_CHECKSUM;
-        memmove(data, data + start, n - start);
-        *size = n - start;
+int32_t pkg_proper_start(const uint8_t* data, size_t size, size_t* start) {
+    *start = 0;
+    if (size >= PKG_ENVELOPE_MIN && memcmp(data, kEnvelopeMagic, 16) == 0 && data[16] == 1) {
+        const size_t at = get_le16(data + 17);
+        if (at < 23 || at > size) return HVCRETVAL_INVALID_FILE_HEADER;
+        if (calc_crc32(0xFFFFFFFFu, data, at - 4) != le32_at(data + at - 4)) return HVCRETVAL_INVALID_CHECKSUM;
+        *start = at;
     }
-    return check_header(data, *size, nullptr);
+    return check_header(data + *start, size - *start, nullptr);
+}
+
+int32_t pkg_strip_envelope(uint8_t* data, size_t* size) {
+    size_t start = 0;
+    const int32_t status = pkg_proper_start(data, *size, &start);
+    if (start != 0) {
+        memmove(data, data + start, *size - start);
+        *size -= start;
+    }
+    return status;
 }
 
 int32_t qrelnvmLoadPkg(const char* path, uint8_t** buffer, size_t* length) {

@@ -60,6 +60,8 @@ void put_le16(uint8_t* ptr, uint16_t value);
 // The loader's steps after the read: an envelope, when there is one, is removed by moving the package proper to
 // the front of the buffer; then the header is checked.
 [[nodiscard]] int32_t pkg_strip_envelope(uint8_t* data, size_t* size);
+// The same checks without moving anything: where the package proper starts in `data` (0 without an envelope).
+[[nodiscard]] int32_t pkg_proper_start(const uint8_t* data, size_t size, size_t* start);
 
 [[nodiscard]] int32_t qrelnvmGetPkgHeader(const uint8_t* pkg, size_t len, pkg_header* out);
 [[nodiscard]] int32_t qrelnvmGetPkgChecksum(const uint8_t* pkg, size_t len, uint8_t* out4);

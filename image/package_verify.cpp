@@ -1,8 +1,10 @@
 #include "image/package_verify.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <unordered_map>
+#include <vector>
 
 #include "image/crc32.h"
 #include "image/image_check.h"
@@ -86,7 +88,30 @@ uint64_t identity_of(const nvm_dir_entry& e) {
     return (uint64_t(e.type) << 32) | (uint64_t(e.ordinal) << 16) | e.ext;
 }
 
-int32_t check_record(const uint8_t* pkg, size_t data_end, const manifest_item& item, first_records& firsts) {
+// The CRC-32 of a range of the package that a check has already computed.
+struct crc_range {
+    uint64_t start, length;
+    uint32_t crc;
+};
+
+// The CRC-32 of bytes 0 .. end - 1: the ranges already computed are combined in, in the order of their start;
+// only the bytes between them (and those of overlapping ranges) are read.
+uint32_t crc_of_data_area(const uint8_t* pkg, size_t end, std::vector<crc_range>& ranges) {
+    std::stable_sort(ranges.begin(), ranges.end(),
+                     [](const crc_range& a, const crc_range& b) { return a.start < b.start; });
+    uint32_t crc = 0;  // of no bytes
+    uint64_t at = 0;
+    for (const crc_range& r : ranges) {
+        if (r.length == 0 || r.start < at || r.start + r.length > end) continue;
+        crc = calc_crc32(~crc, pkg + at, size_t(r.start - at));
+        crc = crc32_combine(crc, r.crc, r.length);
+        at = r.start + r.length;
+    }
+    return calc_crc32(~crc, pkg + at, size_t(end - at));
+}
+
+int32_t check_record(const uint8_t* pkg, size_t data_end, const manifest_item& item, first_records& firsts,
+                     std::vector<crc_range>& computed) {
     const nvm_dir_entry& e = item.entry;
     if (is_firmware_image_type(e.type) && item.directive == ITEM_DIRECTIVE_PATCH_IF_PRESENT)
         return HVCRETVAL_INVALID_DIRECTIVE;
@@ -95,8 +120,10 @@ int32_t check_record(const uint8_t* pkg, size_t data_end, const manifest_item& i
     if (e.data_length != 0) {
         if (e.location > data_end || uint64_t(e.location) + e.data_length > data_end) return HVCRETVAL_INVALID_MANIFEST;
         if (item.directive != ITEM_DIRECTIVE_PATCH_IF_PRESENT) {
-            int32_t status = qrelnvmVerifyItemAt(&e, pkg, e.location);
+            item_crc crc;
+            int32_t status = verify_item_reporting_crc(&e, pkg, e.location, &crc);
             if (status != HVCRETVAL_SUCCESS) return status;
+            if (crc.known) computed.push_back({e.location, e.data_length, crc.crc});
         }
     }
     const manifest_item& first = firsts.emplace(identity_of(e), item).first->second;
@@ -162,12 +189,13 @@ int32_t qrelnvmVerifyPkg(const uint8_t* pkg, size_t len, int32_t* item_index) {
     if (m.part_one > len || m.part_two > len || uint64_t(h.prop_end) + m.first_offset > data_end)
         return HVCRETVAL_INVALID_MANIFEST;
     index = 0;
+    std::vector<crc_range> computed;
     try {
         first_records firsts;
         for (uint32_t i = 0; i < m.count; ++i) {
             manifest_item item;
             if (qrelnvmReadPkgItems(pkg, len, i, 1, &item) != 1) return HVCRETVAL_INVALID_MANIFEST;
-            status = check_record(pkg, data_end, item, firsts);
+            status = check_record(pkg, data_end, item, firsts, computed);
             if (status != HVCRETVAL_SUCCESS) return status;
             ++index;
         }
@@ -175,7 +203,7 @@ int32_t qrelnvmVerifyPkg(const uint8_t* pkg, size_t len, int32_t* item_index) {
         return HVCRETVAL_MALLOC_FAILURE;
     }
     index = -1;
-    if (h.trailer_length >= 4 && calc_crc32(0xFFFFFFFFu, pkg, data_end) != le32_at(pkg + len - 4))
+    if (h.trailer_length >= 4 && crc_of_data_area(pkg, data_end, computed) != le32_at(pkg + len - 4))
         return HVCRETVAL_INVALID_CHECKSUM;
     return HVCRETVAL_SUCCESS;
 }

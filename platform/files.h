@@ -4,12 +4,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace platform {
 
 // The path that stands for the null device "NUL".
 const char* null_device_path();
+
+// A whole file's bytes mapped read-only into the process, released with the holder.
+class FileMapping {
+public:
+    virtual ~FileMapping() = default;
+    virtual const uint8_t* data() const = 0;
+    virtual size_t size() const = 0;
+};
+
+// Maps the file at `path`; nullptr when it cannot be opened or mapped (an empty file included), so that the
+// caller reads it instead.
+std::unique_ptr<FileMapping> map_file(const char* path);
 
 // Files the tool makes by name in the current directory, where another user may have put something of the same
 // name. Each returns 0 or the C runtime's error number (ENOSPC when the disk is full). None follows a symbolic

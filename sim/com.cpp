@@ -16,6 +16,8 @@ namespace wmi {
 
 namespace {
 
+constexpr size_t JOURNAL_BYTES_MAX = 4096;
+
 // What COM and WMI answer to calls out of order or with flags they do not take.
 constexpr hresult E_INVALIDARG = static_cast<hresult>(0x80070057u);
 constexpr hresult CO_E_NOTINITIALIZED = static_cast<hresult>(0x800401F0u);
@@ -205,7 +207,15 @@ private:
                         const std::string& method, const std::string& instance, const sim::SimObject* in) {
         sim::JournalEntry e{kind, path, klass, method, instance, {}};
         if (in != nullptr) e.in = in->values();
-        sim::process_state().journal.push_back(e);
+        // Large byte arrays (the pieces of an NVM write) are journaled without their bytes, so that the journal
+        // does not keep a copy of everything written; the bytes are in the NVM.
+        for (auto& param : e.in) {
+            platform::wmi::Variant& v = param.second;
+            if (v.array && v.array->elements.size() > JOURNAL_BYTES_MAX) {
+                v.array = std::make_shared<platform::wmi::SafeArray>();
+            }
+        }
+        sim::process_state().journal.push_back(std::move(e));
     }
 
     bool driver_;

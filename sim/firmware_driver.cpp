@@ -57,7 +57,7 @@ bool set_nvm_opt(DriverCall& c) {
     const size_t width = o->value.empty() ? option_bytes(c) : o->value.size();
     if (sent.size() < width) return c.fail(DRIVER_ERROR_INVALID_PARAMETER);
     o->value.assign(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(width));
-    persist_description();
+    persist_description(c.adapter);
     return true;
 }
 
@@ -83,7 +83,7 @@ bool sync_fw_images(DriverCall& c) {
     FirmwareState& fw = c.adapter.firmware;
     NvmImage nvm = open_adapter_nvm(current_machine_dir(), c.adapter);
     const uint16_t code = sync_boot_images(nvm, fw);
-    persist_description();
+    persist_description(c.adapter);
     if (code != 0) return c.fail(code);
     c.out.set_number("sync_status", fw.sync_status);
     return true;
@@ -91,7 +91,7 @@ bool sync_fw_images(DriverCall& c) {
 
 bool factory_defaults(DriverCall& c) {
     restore_factory_options(c.adapter);
-    persist_description();
+    persist_description(c.adapter);
     c.out.set_number("result", 1);
     return true;
 }
@@ -107,7 +107,7 @@ bool set_fw_time(DriverCall& c) {
     t.minute = static_cast<uint8_t>(c.in->number("minute"));
     t.second = static_cast<uint8_t>(c.in->number("second"));
     t.millisecond = static_cast<uint8_t>(c.in->number("millisecond"));
-    persist_description();
+    persist_description(c.adapter);
     return true;
 }
 

@@ -30,7 +30,7 @@ bool set_power_information(DriverCall& c) {
         if (c.in->number(POWER_WORDS[i]) != c.adapter.info.backup_power[i])
             return c.fail(DRIVER_ERROR_INVALID_CONFIGURATION);
     for (int i = 0; i < 6; ++i) c.adapter.info.backup_power[i] = c.in->number(POWER_WORDS[i]);
-    persist_description();
+    persist_description(c.adapter);
     return true;
 }
 

@@ -143,9 +143,11 @@ private:
         const pkgkit::RecordEntry& e = record.entry;
         if (e.type == NVM_TYPE_UPDATE) return 0;  // the staging area's placeholder
         const int32_t present = nvm_.find(e.type, e.ordinal, e.ext);
-        // The check kept every record's data inside the package.
-        std::vector<uint8_t> data;
-        if (e.data_length != 0) data.assign(pkg_.begin() + e.location, pkg_.begin() + e.location + e.data_length);
+        // The item's bytes are written from the staged package itself (the check kept every record's data inside
+        // it); only a patch builds new contents.
+        size_t size = e.data_length;
+        const uint8_t* data = size != 0 ? pkg_.data() + e.location : nullptr;
+        std::vector<uint8_t> patched;
         uint32_t room = e.length;
         uint16_t attr = e.attr;
         switch (record.directive) {
@@ -159,7 +161,7 @@ private:
             break;
         case DIRECTIVE_REMOVE:
             if (present < 0) return 0;
-            stop_point(e, {});
+            stop_point(e, nullptr, 0);
             if (nvm_.remove(static_cast<uint32_t>(present)) != 0) return INSTALL_NO_SPACE;
             mark_installed(outcome_, i);
             ++written_;
@@ -168,11 +170,12 @@ private:
             // The patch overwrites the item's bytes from its start; the rest of the item stays.
             if (present < 0) return 0;
             const nvm_dir_entry& old = nvm_.entries()[static_cast<size_t>(present)];
-            std::vector<uint8_t> patched = nvm_.data_of(static_cast<uint32_t>(present));
-            if (patched.size() < data.size()) patched.resize(data.size());
-            std::copy(data.begin(), data.end(), patched.begin());
-            data = std::move(patched);
-            room = std::max<uint32_t>(old.length, static_cast<uint32_t>(data.size()));
+            patched = nvm_.data_of(static_cast<uint32_t>(present));
+            if (patched.size() < size) patched.resize(size);
+            std::copy(data, data + size, patched.begin());
+            data = patched.data();
+            size = patched.size();
+            room = std::max<uint32_t>(old.length, static_cast<uint32_t>(size));
             attr = old.attr;
             break;
         }
@@ -180,12 +183,12 @@ private:
             return INSTALL_BAD_PACKAGE;
         }
         const uint32_t mark = boot_image_write_begins(adapter_.firmware, e.type, e.ordinal, e.ext);
-        stop_point(e, data);
-        const uint16_t written = nvm_.put_item(e.type, e.ordinal, e.ext, attr, room, data);
+        stop_point(e, data, size);
+        const uint16_t written = nvm_.put_item(e.type, e.ordinal, e.ext, attr, room, data, size);
         boot_image_write_ended(adapter_.firmware, mark);
         if (written != 0) return INSTALL_NO_SPACE;
         finished_boot_images_ |= mark;
-        note_mac_row(e, data);
+        note_mac_row(e, data, size);
         mark_installed(outcome_, i);
         activation_ = std::max(activation_, activation_of_item(e.type));
         ++written_;
@@ -193,17 +196,17 @@ private:
     }
 
     // A function-configuration item sets its function's MAC address as the package says.
-    void note_mac_row(const pkgkit::RecordEntry& e, const std::vector<uint8_t>& data) {
+    void note_mac_row(const pkgkit::RecordEntry& e, const uint8_t* data, size_t size) {
         std::vector<uint8_t> mac;
-        if (e.type == NVM_TYPE_FUNCCFG && carried_mac(data, mac))
+        if (e.type == NVM_TYPE_FUNCCFG && carried_mac(std::vector<uint8_t>(data, data + size), mac))
             mac_rows_.push_back({{"function", e.ordinal}, {"mac", mac}});
     }
 
     // A power loss rule: half of the item reaches its new room, the directory still names the old item.
-    void stop_point(const pkgkit::RecordEntry& e, const std::vector<uint8_t>& data) {
+    void stop_point(const pkgkit::RecordEntry& e, const uint8_t* data, size_t size) {
         FaultRule stop;
         if (!take_fault("process.stop", "HLVN_NVRAMAccess.InstallUpdate", caller_.id, &stop)) return;
-        if (!data.empty()) nvm_.put_item(e.type, e.ordinal, e.ext, e.attr, e.length, data, data.size() / 2);
+        if (size != 0) nvm_.put_item(e.type, e.ordinal, e.ext, e.attr, e.length, data, size, size / 2);
         std::_Exit(static_cast<int>(stop.error));
     }
 
@@ -220,11 +223,11 @@ private:
                       {"mac_rows", mac_rows_}, {"finished_boot_images", finished_boot_images_}};
         if (batching_) nvm_.commit_batch(record);
         if (result == 0) {
-            stop_point(pkgkit::RecordEntry(), {});
+            stop_point(pkgkit::RecordEntry(), nullptr, 0);
             take_install_record(adapter_, record);
         }
         fw.install = outcome_;
-        persist_description();
+        persist_description(adapter_);
         return outcome_;
     }
 

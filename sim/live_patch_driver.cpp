@@ -74,7 +74,7 @@ bool live_patch(DriverCall& c) {
                        : t->nvm_type == NVM_TYPE_CRTLIVEPATCH ? "Common Firmware Live Patch"
                                                               : "Zunta Firmware Live Patch";
     append_install_log(nvm, install_log_line(c.adapter.firmware.time, kind, version, 1, true));
-    persist_description();
+    persist_description(c.adapter);
     return true;
 }
 
@@ -118,7 +118,7 @@ bool answer_live_patch_operation(DriverCall& c, const std::vector<uint8_t>& req)
         t->active = true;
         t->active_version = version;
     }
-    persist_description();
+    persist_description(c.adapter);
     return true;
 }
 

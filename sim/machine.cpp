@@ -39,15 +39,55 @@ Function* Machine::find_function(const std::string& id) {
 }
 
 Function* Machine::function_by_adapter_name(const std::string& name) {
+    // The first function of each name, kept while the number of functions stays (the simulator renames none);
+    // a name that no longer fits its function, or one not indexed, is looked up function by function.
+    if (function_index_.built_for != functions.size()) {
+        function_index_.by_name.clear();
+        for (size_t i = 0; i < functions.size(); ++i) function_index_.by_name.emplace(functions[i].adapter_name(), i);
+        function_index_.built_for = functions.size();
+    }
+    const auto found = function_index_.by_name.find(name);
+    if (found != function_index_.by_name.end() && functions[found->second].adapter_name() == name)
+        return &functions[found->second];
+    function_index_.built_for = SIZE_MAX;
     for (Function& f : functions)
         if (f.adapter_name() == name) return &f;
     return nullptr;
 }
 
+const RegistryIndex& Machine::registry_index() {
+    RegistryIndex& x = registry_index_;
+    if (x.built_for == registry.size()) return x;
+    x.by_path.clear();
+    x.children.clear();
+    for (size_t i = 0; i < registry.size(); ++i) {
+        const std::string path = lower(registry[i].path);
+        if (!x.by_path.emplace(path, i).second) continue;
+        const std::string::size_type slash = path.rfind('\\');
+        if (slash != std::string::npos && slash + 1 < path.size()) x.children[path.substr(0, slash)].push_back(i);
+    }
+    x.built_for = registry.size();
+    return x;
+}
+
 RegKeyData* Machine::find_key(const std::string& path) {
-    for (RegKeyData& k : registry)
-        if (k.path.size() == path.size() && strcasecmp(k.path.c_str(), path.c_str()) == 0) return &k;
+    const RegistryIndex& x = registry_index();
+    const auto found = x.by_path.find(lower(path));
+    if (found == x.by_path.end()) return nullptr;
+    RegKeyData& k = registry[found->second];
+    // A key renamed in place since the index was built: look again from scratch.
+    if (k.path.size() == path.size() && strcasecmp(k.path.c_str(), path.c_str()) == 0) return &k;
+    registry_index_.built_for = SIZE_MAX;
+    for (RegKeyData& key : registry)
+        if (key.path.size() == path.size() && strcasecmp(key.path.c_str(), path.c_str()) == 0) return &key;
     return nullptr;
+}
+
+const std::vector<size_t>& Machine::child_keys(const std::string& path) {
+    static const std::vector<size_t> none;
+    const RegistryIndex& x = registry_index();
+    const auto found = x.children.find(lower(path));
+    return found == x.children.end() ? none : found->second;
 }
 
 RegKeyData& Machine::ensure_key(const std::string& path) {
@@ -59,22 +99,77 @@ RegKeyData& Machine::ensure_key(const std::string& path) {
     return registry.back();
 }
 
-void Machine::set_reg_value(const std::string& path, const std::string& name, uint32_t type, const json& data) {
+bool Machine::set_reg_value(const std::string& path, const std::string& name, uint32_t type, const json& data) {
+    const bool new_key = find_key(path) == nullptr;
     RegKeyData& key = ensure_key(path);
     for (RegValue& v : key.values) {
         if (lower(v.name) == lower(name)) {
+            if (v.type == type && v.data == data) return new_key;
             v.type = type;
             v.data = data;
-            return;
+            return true;
         }
     }
     key.values.push_back(RegValue{name, type, data});
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 // JSON
 
 static json mac_json(const std::vector<uint8_t>& mac) { return to_hex(mac); }
+
+static json adapter_to_json(const Adapter& a) {
+    json ja;
+    ja["id"] = a.id;
+    ja["secure_mode_enabled"] = a.secure_mode_enabled;
+    ja["nvm_size"] = a.nvm_size;
+    ja["nvm_entry_length"] = a.nvm_entry_length;
+    ja["firmware"] = firmware_to_json(a.firmware);
+    ja["info"] = info_to_json(a.info);
+    ja["coredump"] = coredump_to_json(a.coredump);
+    json regs = json::object();
+    for (const auto& r : a.registers) {
+        char key[16];
+        std::snprintf(key, sizeof key, "0x%08x", r.first);
+        regs[key] = r.second;
+    }
+    ja["registers"] = regs;
+    ja["options"] = json::array();
+    for (const OptionValue& o : a.options) {
+        json jo = {{"num", o.num},
+                   {"dimensions", o.dimensions},
+                   {"index", {o.index[0], o.index[1], o.index[2], o.index[3]}},
+                   {"value", to_hex(o.value)}};
+        if (!o.factory.empty()) jo["factory"] = to_hex(o.factory);
+        ja["options"].push_back(jo);
+    }
+    return ja;
+}
+
+static json function_to_json(const Function& f) {
+    json jf;
+    jf["id"] = f.id;
+    jf["adapter"] = f.adapter;
+    jf["instance_id"] = f.instance_id;
+    jf["properties"] = f.properties;
+    jf["net_cfg_id"] = f.net_cfg_id;
+    jf["driver_loaded"] = f.driver_loaded;
+    jf["func_qcfg"] = to_hex(f.func_qcfg);
+    jf["firmware"] = function_firmware_to_json(f.firmware);
+    const NdisFacts& n = f.ndis;
+    jf["ndis"] = {{"current_mac", mac_json(n.current_mac)},
+                  {"permanent_mac", mac_json(n.permanent_mac)},
+                  {"driver_version", n.driver_version},
+                  {"media_connect_status", n.media_connect_status},
+                  {"physical_medium", n.physical_medium},
+                  {"link_speed", n.link_speed},
+                  {"duplex", n.duplex},
+                  {"pcie_link_speed", n.pcie_link_speed},
+                  {"pcie_link_width", n.pcie_link_width},
+                  {"max_frame_size", n.max_frame_size}};
+    return jf;
+}
 
 json machine_to_json(const Machine& m) {
     json j;
@@ -84,57 +179,9 @@ json machine_to_json(const Machine& m) {
     j["process_id"] = m.process_id;
     j["clock"] = {{"virtual", m.clock.virtual_time}, {"epoch", m.clock.epoch}};
     j["adapters"] = json::array();
-    for (const Adapter& a : m.adapters) {
-        json ja;
-        ja["id"] = a.id;
-        ja["secure_mode_enabled"] = a.secure_mode_enabled;
-        ja["nvm_size"] = a.nvm_size;
-        ja["nvm_entry_length"] = a.nvm_entry_length;
-        ja["firmware"] = firmware_to_json(a.firmware);
-        ja["info"] = info_to_json(a.info);
-        ja["coredump"] = coredump_to_json(a.coredump);
-        json regs = json::object();
-        for (const auto& r : a.registers) {
-            char key[16];
-            std::snprintf(key, sizeof key, "0x%08x", r.first);
-            regs[key] = r.second;
-        }
-        ja["registers"] = regs;
-        ja["options"] = json::array();
-        for (const OptionValue& o : a.options) {
-            json jo = {{"num", o.num},
-                       {"dimensions", o.dimensions},
-                       {"index", {o.index[0], o.index[1], o.index[2], o.index[3]}},
-                       {"value", to_hex(o.value)}};
-            if (!o.factory.empty()) jo["factory"] = to_hex(o.factory);
-            ja["options"].push_back(jo);
-        }
-        j["adapters"].push_back(ja);
-    }
+    for (const Adapter& a : m.adapters) j["adapters"].push_back(adapter_to_json(a));
     j["functions"] = json::array();
-    for (const Function& f : m.functions) {
-        json jf;
-        jf["id"] = f.id;
-        jf["adapter"] = f.adapter;
-        jf["instance_id"] = f.instance_id;
-        jf["properties"] = f.properties;
-        jf["net_cfg_id"] = f.net_cfg_id;
-        jf["driver_loaded"] = f.driver_loaded;
-        jf["func_qcfg"] = to_hex(f.func_qcfg);
-        jf["firmware"] = function_firmware_to_json(f.firmware);
-        const NdisFacts& n = f.ndis;
-        jf["ndis"] = {{"current_mac", mac_json(n.current_mac)},
-                      {"permanent_mac", mac_json(n.permanent_mac)},
-                      {"driver_version", n.driver_version},
-                      {"media_connect_status", n.media_connect_status},
-                      {"physical_medium", n.physical_medium},
-                      {"link_speed", n.link_speed},
-                      {"duplex", n.duplex},
-                      {"pcie_link_speed", n.pcie_link_speed},
-                      {"pcie_link_width", n.pcie_link_width},
-                      {"max_frame_size", n.max_frame_size}};
-        j["functions"].push_back(jf);
-    }
+    for (const Function& f : m.functions) j["functions"].push_back(function_to_json(f));
     return j;
 }
 
@@ -394,6 +441,7 @@ struct Current {
     bool loaded = false;
     std::string dir;
     Machine machine;
+    json described;  // the description as machine.json holds it, once read or written
 };
 Current& current() {
     static Current c;
@@ -409,6 +457,7 @@ static void load_current(const std::string& dir) {
         std::fprintf(stderr, "simulated machine: %s\n", error.c_str());
         c.machine = Machine();  // an empty machine: no devices
     }
+    c.described = machine_to_json(c.machine);
     c.loaded = true;
     reset_process_state();
     // An install whose process stopped after its NVM switch and before the firmware state was written.
@@ -432,7 +481,38 @@ void use_machine_dir(const std::string& dir) { load_current(dir); }
 void persist_faults() { save_faults(current_machine_dir(), current_machine()); }
 void persist_registry() { save_registry(current_machine_dir(), current_machine()); }
 void persist_description() {
-    write_file_atomic(current_machine_dir() + "/machine.json", machine_to_json(current_machine()).dump(2) + "\n");
+    json now = machine_to_json(current_machine());
+    Current& c = current();
+    if (now == c.described) return;
+    if (write_file_atomic(c.dir + "/machine.json", now.dump(2) + "\n")) c.described = std::move(now);
+}
+
+void persist_description(const Adapter& adapter) {
+    Machine& m = current_machine();
+    Current& c = current();
+    json& d = c.described;
+    size_t at = m.adapters.size();
+    for (size_t i = 0; i < m.adapters.size(); ++i)
+        if (&m.adapters[i] == &adapter) at = i;
+    const bool same_shape = at < m.adapters.size() && d["adapters"].size() == m.adapters.size() &&
+                            d["functions"].size() == m.functions.size();
+    if (!same_shape) return persist_description();
+    bool changed = false;
+    json ja = adapter_to_json(adapter);
+    if (ja != d["adapters"][at]) {
+        d["adapters"][at] = std::move(ja);
+        changed = true;
+    }
+    for (size_t i = 0; i < m.functions.size(); ++i) {
+        if (m.functions[i].adapter != adapter.id) continue;
+        json jf = function_to_json(m.functions[i]);
+        if (jf != d["functions"][i]) {
+            d["functions"][i] = std::move(jf);
+            changed = true;
+        }
+    }
+    // On a failed write the next full comparison finds the difference again.
+    if (changed && !write_file_atomic(c.dir + "/machine.json", d.dump(2) + "\n")) d = json();
 }
 
 }  // namespace sim

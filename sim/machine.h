@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -92,6 +93,14 @@ struct Clock {
     int64_t epoch = 1767261600;  // seconds since 1970 at process start when the time is virtual
 };
 
+// Positions of the registry's keys by lower-case path and by parent, for lookups that do not walk every key.
+// Keys are only ever added, so the index is rebuilt when the number of keys has changed.
+struct RegistryIndex {
+    size_t built_for = SIZE_MAX;
+    std::unordered_map<std::string, size_t> by_path;
+    std::unordered_map<std::string, std::vector<size_t>> children;  // in registry order
+};
+
 struct Machine {
     std::string computer_name = "QRELHOST01";
     std::string os_version = "10.0.20348";
@@ -103,12 +112,24 @@ struct Machine {
     std::vector<Function> functions;  // in enumeration order
     std::vector<FaultRule> faults;
 
+private:
+    const RegistryIndex& registry_index();
+    RegistryIndex registry_index_;
+    struct {
+        size_t built_for = SIZE_MAX;
+        std::unordered_map<std::string, size_t> by_name;
+    } function_index_;
+public:
+
     Adapter* find_adapter(const std::string& id);
     Function* find_function(const std::string& id);
     Function* function_by_adapter_name(const std::string& name);
     RegKeyData* find_key(const std::string& path);  // case-insensitive
+    // The positions in `registry` of the direct subkeys of the key at `path`, in registry order.
+    const std::vector<size_t>& child_keys(const std::string& path);
     RegKeyData& ensure_key(const std::string& path);
-    void set_reg_value(const std::string& path, const std::string& name, uint32_t type, const nlohmann::json& data);
+    // Sets the value (creating its key); false when key and value were already so.
+    bool set_reg_value(const std::string& path, const std::string& name, uint32_t type, const nlohmann::json& data);
 };
 
 // The folder format: machine.json (description), registry.json, faults.json, each replaced atomically.
@@ -137,6 +158,10 @@ void use_machine_dir(const std::string& dir);
 void persist_faults();
 void persist_registry();
 // Rewrites the description (options and firmware state live there).
+// Rewrites machine.json when the description differs from what it holds.
 void persist_description();
+// The same when only `adapter` (one of the current machine's) and its functions may have changed: only their part
+// of the description is compared.
+void persist_description(const Adapter& adapter);
 
 }  // namespace sim

@@ -74,7 +74,7 @@ bool modify_item(DriverCall& c) {
 
 bool flush_nvm(DriverCall& c) {
     ++c.adapter.firmware.flush_count;
-    persist_description();
+    persist_description(c.adapter);
     return true;
 }
 

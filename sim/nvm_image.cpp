@@ -54,6 +54,12 @@ nvm_dir_entry entry_from_json(const json& j) {
     e.checksum = j.at("checksum").get<uint32_t>();
     return e;
 }
+bool same_entry(const nvm_dir_entry& a, const nvm_dir_entry& b) {
+    return a.type == b.type && a.ordinal == b.ordinal && a.ext == b.ext && a.attr == b.attr &&
+           a.location == b.location && a.length == b.length && a.data_length == b.data_length &&
+           a.checksum == b.checksum;
+}
+
 nvm_dir_entry make_entry(uint16_t type, uint16_t ordinal, uint16_t ext, uint16_t attr, uint32_t location,
                          uint32_t room, uint32_t data_length) {
     nvm_dir_entry e{};
@@ -216,8 +222,16 @@ uint16_t NvmImage::write(uint32_t index, uint32_t offset, const std::vector<uint
     nvm_dir_entry& e = entries_[index];
     if (static_cast<uint64_t>(offset) + data.size() > e.length) return NVM_ERROR_NO_SPACE;
     if (!write_at(e.location + offset, data.data(), data.size())) return NVM_ERROR_NO_SPACE;
-    e.data_length = std::max<uint32_t>(e.data_length, offset + static_cast<uint32_t>(data.size()));
-    refresh_checksum(e);
+    const nvm_dir_entry before = e;
+    const uint32_t end = offset + static_cast<uint32_t>(data.size());
+    if (offset == e.data_length && !(e.attr & NVM_ATTR_NO_CHKSUM)) {
+        e.checksum = pkgkit::crc32_continue(e.checksum, data.data(), data.size());  // data appended: the CRC continues
+        e.data_length = end;
+    } else {
+        e.data_length = std::max<uint32_t>(e.data_length, end);
+        refresh_checksum(e);
+    }
+    if (same_entry(before, e)) return 0;  // nothing the directory holds has changed
     return save_directory() ? 0 : NVM_ERROR_NO_SPACE;
 }
 
@@ -249,22 +263,32 @@ int32_t NvmImage::find(uint16_t type, uint16_t ordinal, uint16_t ext) const {
 
 uint16_t NvmImage::put_item(uint16_t type, uint16_t ordinal, uint16_t ext, uint16_t attr, uint32_t room,
                             const std::vector<uint8_t>& data, size_t cut) {
-    room = std::max<uint32_t>(room, static_cast<uint32_t>(data.size()));
+    return put_item(type, ordinal, ext, attr, room, data.data(), data.size(), cut);
+}
+
+uint16_t NvmImage::put_item(uint16_t type, uint16_t ordinal, uint16_t ext, uint16_t attr, uint32_t room,
+                            const uint8_t* data, size_t size, size_t cut) {
+    room = std::max<uint32_t>(room, static_cast<uint32_t>(size));
     uint32_t location = 0;
     if (!allocate(room, UINT32_MAX, location)) return NVM_ERROR_NO_SPACE;
-    std::vector<uint8_t> content(data);
-    content.resize(room, 0xFF);  // the rest of the room is erased flash
-    if (cut < data.size()) {
-        write_at(location, content.data(), cut);
+    if (cut < size) {
+        write_at(location, data, cut);
         return 0;
     }
-    if (!write_at(location, content.data(), content.size())) return NVM_ERROR_NO_SPACE;
+    if (!write_at(location, data, size)) return NVM_ERROR_NO_SPACE;
+    // The rest of the room is erased flash.
+    const std::vector<uint8_t> erased(std::min<size_t>(COPY_CHUNK, room - size), 0xFF);
+    for (uint32_t done = static_cast<uint32_t>(size); done < room;) {
+        const uint32_t n = static_cast<uint32_t>(std::min<size_t>(erased.size(), room - done));
+        if (!write_at(location + done, erased.data(), n)) return NVM_ERROR_NO_SPACE;
+        done += n;
+    }
     const uint32_t slot = slot_for(type, ordinal, ext);
     if (slot == entries_.size()) entries_.push_back(nvm_dir_entry{});
     hold_room(entries_[slot]);
     nvm_dir_entry& e = entries_[slot];
-    e = make_entry(type, ordinal, ext, attr, location, room, static_cast<uint32_t>(data.size()));
-    refresh_checksum(e);
+    e = make_entry(type, ordinal, ext, attr, location, room, static_cast<uint32_t>(size));
+    if (!(attr & NVM_ATTR_NO_CHKSUM)) e.checksum = nvm_crc32(data, size);
     return save_directory() ? 0 : NVM_ERROR_NO_SPACE;
 }
 

@@ -62,6 +62,8 @@ public:
     // size only that many bytes are written and the directory is left alone (what a power loss leaves).
     uint16_t put_item(uint16_t type, uint16_t ordinal, uint16_t ext, uint16_t attr, uint32_t room,
                       const std::vector<uint8_t>& data, size_t cut = SIZE_MAX);
+    uint16_t put_item(uint16_t type, uint16_t ordinal, uint16_t ext, uint16_t attr, uint32_t room,
+                      const uint8_t* data, size_t size, size_t cut = SIZE_MAX);
     // Deletes the entry: it becomes unused (type 0) and its room free.
     uint16_t remove(uint32_t index);
     // The item's data (data length bytes).

@@ -1,7 +1,6 @@
 // The simulated registry: keys of HKEY_LOCAL_MACHINE with typed values, names compared without regard to case.
 #include "platform/registry.h"
 
-#include <strings.h>
 
 #include "platform/system.h"
 #include "platform/text_codec.h"
@@ -15,13 +14,6 @@ namespace {
 
 std::string join(const std::string& parent, const std::string& path) {
     return parent.empty() ? path : parent + "\\" + path;
-}
-
-bool is_child(const std::string& parent, const std::string& path) {
-    if (path.size() <= parent.size() + 1 || strncasecmp(path.c_str(), parent.c_str(), parent.size()) != 0 ||
-        path[parent.size()] != '\\')
-        return false;
-    return path.find('\\', parent.size() + 1) == std::string::npos;
 }
 
 class SimRegKey : public RegKey {
@@ -80,22 +72,19 @@ public:
     }
 
     uint32_t query_info_key(uint32_t& subkey_count) override {
-        subkey_count = 0;
-        for (const sim::RegKeyData& k : sim::current_machine().registry) subkey_count += is_child(path_, k.path);
+        subkey_count = static_cast<uint32_t>(sim::current_machine().child_keys(path_).size());
         return ERROR_SUCCESS;
     }
 
     uint32_t enum_key(uint32_t index, std::u16string& name, uint32_t room) override {
-        uint32_t n = 0;
-        for (const sim::RegKeyData& k : sim::current_machine().registry) {
-            if (!is_child(path_, k.path)) continue;
-            if (n++ != index) continue;
-            const std::u16string child = ansi_to_wide(k.path.substr(k.path.rfind('\\') + 1));
-            if (child.size() + 1 > room) return ERROR_MORE_DATA;
-            name = child;
-            return ERROR_SUCCESS;
-        }
-        return ERROR_NO_MORE_ITEMS;
+        sim::Machine& machine = sim::current_machine();
+        const std::vector<size_t>& children = machine.child_keys(path_);
+        if (index >= children.size()) return ERROR_NO_MORE_ITEMS;
+        const std::string& path = machine.registry[children[index]].path;
+        const std::u16string child = ansi_to_wide(path.substr(path.rfind('\\') + 1));
+        if (child.size() + 1 > room) return ERROR_MORE_DATA;
+        name = child;
+        return ERROR_SUCCESS;
     }
 
     uint32_t create_subkey(const std::string& path, std::unique_ptr<RegKey>& out) override {
@@ -105,9 +94,10 @@ public:
     static uint32_t create(const std::string& full, std::unique_ptr<RegKey>& out) {
         sim::FaultRule rule;
         if (sim::take_fault("registry.create", sim::lower(full), "", &rule)) return rule.error;
+        const bool exists = sim::current_machine().find_key(full) != nullptr;
         sim::RegKeyData& key = sim::current_machine().ensure_key(full);
         out.reset(new SimRegKey(key.path));
-        sim::persist_registry();
+        if (!exists) sim::persist_registry();
         return ERROR_SUCCESS;
     }
 
@@ -122,8 +112,7 @@ public:
             value = std::string(data.begin(), data.end()).c_str();
         else
             value = sim::to_hex(data);
-        sim::current_machine().set_reg_value(path_, name, type, value);
-        sim::persist_registry();
+        if (sim::current_machine().set_reg_value(path_, name, type, value)) sim::persist_registry();
         return ERROR_SUCCESS;
     }
 

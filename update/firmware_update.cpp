@@ -173,8 +173,8 @@ int32_t qrelnvm_invoke_firmware_update(const install_entry& entry, const char* p
         }
     }
 
-    loaded_package pkg;
-    const int32_t load_status = qrelnvmLoadPkg(path, &pkg.data, &pkg.length);
+    const shared_package pkg = qrelnvm_shared_pkg(path);
+    const int32_t load_status = pkg.status;
     if (load_status != 0) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR,
                     load_status > -100 ? "\nPackage %s unsupported: %s\n" : "\nPackage %s read error: %s\n", path,

@@ -42,8 +42,8 @@ void installed_version(const char* device, char* text, size_t size) {
 
 int32_t examine_file(const char* device, const device_record& record, const std::string& file, char* version) {
     const char* name = file.c_str();
-    loaded_package pkg;
-    int32_t status = qrelnvmLoadPkg(name, &pkg.data, &pkg.length);
+    const shared_package pkg = qrelnvm_shared_pkg(name);
+    int32_t status = pkg.status;
     if (status != 0) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR,
                     status <= -100 ? "%s: Package %s read error: %s\n" : "%s: Package %s unsupported: %s\n", device,
@@ -134,8 +134,8 @@ void qrelnvm_get_pkg_item_version(const char* device, char* text, size_t size, u
     uint32_t generation = 0;
     qrel_nvm_get_device_kind(device, generation);
     if (generation >= 6) return;
-    loaded_package pkg;
-    const int32_t status = qrelnvmLoadPkg(path, &pkg.data, &pkg.length);
+    const shared_package pkg = qrelnvm_shared_pkg(path);
+    const int32_t status = pkg.status;
     if (status != 0) {
         if (block.verbosity != 0) std::fprintf(stderr, "Package '%s' read error: %s\n", path, qrelnvmGetRetValString(status));
         return;
@@ -157,8 +157,8 @@ void qrelnvm_get_pkg_item_version(const char* device, char* text, size_t size, u
 }
 
 bool is_cfg_pkg(uint32_t generation, const char* file, const cli_option_block& block) {
-    loaded_package pkg;
-    int32_t status = qrelnvmLoadPkg(file, &pkg.data, &pkg.length);
+    const shared_package pkg = qrelnvm_shared_pkg(file);
+    int32_t status = pkg.status;
     if (status != 0 && block.verbosity >= 1)
         std::fprintf(stderr, "Package '%s' read error: %s\n", file, qrelnvmGetRetValString(status));
     uint32_t count = 0;

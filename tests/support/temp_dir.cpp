@@ -43,6 +43,13 @@ void TempDir::make_sparse(const std::string& name, uint64_t size) const {
     std::filesystem::resize_file(file(name), size);
 }
 
+void TempDir::mark(const std::string& name) const { std::ofstream(file(name), std::ios::app) << ' '; }
+
+bool TempDir::still_marked(const std::string& name) const {
+    const std::string text = read(name);
+    return !text.empty() && text.back() == ' ';
+}
+
 ScopedChdir::ScopedChdir(const std::string& dir) {
     previous_ = std::filesystem::current_path().string();
     std::filesystem::current_path(dir);

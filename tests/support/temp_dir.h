@@ -20,6 +20,9 @@ public:
     // Files that are not ordinary packages: a named pipe, and a sparse file of `size` bytes.
     void make_fifo(const std::string& name) const;
     void make_sparse(const std::string& name, uint64_t size) const;
+    // Marks a file with a trailing blank (a JSON file stays the same JSON); a rewrite of the file drops the mark.
+    void mark(const std::string& name) const;
+    bool still_marked(const std::string& name) const;
 
 private:
     std::string path_;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "image/crc32.h"
+#include "image/digest_kernels.h"
 #include "image/sha256.h"
 #include "image/signature.h"
 #include "image/status_codes.h"
@@ -163,4 +164,77 @@ TEST(Signature, BuiltInKeyIsTheCommittedPublicKey) {
     ASSERT_EQ(der.size(), 294u);
     EXPECT_EQ(memcmp(der.data() + 33, builtin_key_modulus(), 256), 0);
     EXPECT_EQ(memcmp(der.data() + 291, builtin_key_exponent(), 3), 0);
+}
+
+// Every implementation this processor can run, on every length from 0 to 4096 at an aligned and at an unaligned
+// start, against the crypto library's digests.
+namespace {
+
+bytes random_bytes(size_t n, uint32_t seed) {
+    bytes b(n);
+    for (uint8_t& x : b) {
+        seed = seed * 1103515245u + 12345u;
+        x = uint8_t(seed >> 16);
+    }
+    return b;
+}
+
+std::string sha_with(sha256_blocks_fn blocks, const uint8_t* data, size_t n) {
+    uint32_t state[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    blocks(state, data, n / 64);
+    uint8_t last[128] = {};
+    const size_t rest = n % 64;
+    memcpy(last, data + n - rest, rest);
+    last[rest] = 0x80;
+    const size_t tail = rest < 56 ? 64 : 128;
+    for (int i = 0; i < 8; ++i) last[tail - 1 - i] = uint8_t((uint64_t(n) * 8) >> (8 * i));
+    blocks(state, last, tail / 64);
+    uint8_t d[32];
+    for (int i = 0; i < 32; ++i) d[i] = uint8_t(state[i / 4] >> (24 - 8 * (i % 4)));
+    return hex(d, 32);
+}
+
+}  // namespace
+
+TEST(DigestKernels, EveryLengthAndStartAgreesWithTheCryptoLibrary) {
+    const bytes data = random_bytes(4096 + 64, 20261231);
+    const auto crcs = crc32_kernels();
+    const auto shas = sha256_kernels();
+    ASSERT_EQ(std::string(crcs[0].name), "tables");
+    ASSERT_EQ(std::string(shas[0].name), "portable");
+    for (size_t n = 0; n <= 4096; ++n) {
+        for (size_t start : {size_t(0), 1 + n % 15}) {
+            const uint8_t* p = data.data() + start;
+            const uint32_t crc = pkgkit::crc32(p, n);
+            const std::string sha = hex(pkgkit::sha256(p, n).data(), 32);
+            for (const auto& k : crcs)
+                ASSERT_EQ(~k.run(0xFFFFFFFFu, p, n), crc) << k.name << " length " << n << " start " << start;
+            for (const auto& k : shas)
+                ASSERT_EQ(sha_with(k.run, p, n), sha) << k.name << " length " << n << " start " << start;
+            ASSERT_EQ(calc_crc32(0xFFFFFFFFu, p, n), crc);
+        }
+    }
+}
+
+TEST(DigestKernels, LargeRangesAndContinuedRegistersAgree) {
+    const bytes data = random_bytes(3 << 20, 7);
+    const uint32_t whole = pkgkit::crc32(data);
+    const std::string sha = hex(pkgkit::sha256(data.data(), data.size()).data(), 32);
+    for (const auto& k : crc32_kernels()) {
+        EXPECT_EQ(~k.run(0xFFFFFFFFu, data.data(), data.size()), whole) << k.name;
+        // A register carried from one piece into the next.
+        const uint32_t first = k.run(0xFFFFFFFFu, data.data(), 1000003);
+        EXPECT_EQ(~k.run(first, data.data() + 1000003, data.size() - 1000003), whole) << k.name;
+    }
+    for (const auto& k : sha256_kernels()) EXPECT_EQ(sha_with(k.run, data.data(), data.size()), sha) << k.name;
+    EXPECT_EQ(sha_split(data, 1 << 20), sha);
+}
+
+TEST(Digests, Crc32CombineJoinsAdjacentRanges) {
+    const bytes data = random_bytes(70000, 3);
+    for (size_t cut : {size_t(0), size_t(1), size_t(4), size_t(63), size_t(4096), size_t(69999), size_t(70000)}) {
+        const uint32_t a = calc_crc32(0xFFFFFFFFu, data.data(), cut);
+        const uint32_t b = calc_crc32(0xFFFFFFFFu, data.data() + cut, data.size() - cut);
+        EXPECT_EQ(crc32_combine(a, b, data.size() - cut), pkgkit::crc32(data)) << "cut " << cut;
+    }
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/whole_file.h"
+#include "image/loaded_package.h"
 #include "image/package_reader.h"
 #include "image/status_codes.h"
 #include "image_test_util.h"
@@ -305,4 +306,48 @@ TEST(PackageReader, DirectiveNames) {
     }
     EXPECT_STREQ(qrelnvmGetDirectiveName(5), "Unknown");
     EXPECT_EQ(qrelnvmGetDirectiveAbbrev(5), nullptr);
+}
+
+// The package files of a run are loaded once and shared: each answers what the loader answers, with the same
+// bytes; a file that failed to load is tried again.
+TEST(PackageReader, SharedLoadAnswersAsTheLoaderAndKeepsTheFile) {
+    TempDir dir;
+    const bytes pkg = package(golden_description());
+    bytes long_l = envelope(pkg, {}), short_l = envelope(pkg, {});
+    put16(long_l, 17, uint16_t(long_l.size() + 1));
+    put16(short_l, 17, 22);
+    const bytes env = envelope(pkg, {});
+    const std::vector<std::pair<std::string, bytes>> files = {
+        {"bare.pkg", pkg},
+        {"env40.pkg", envelope(pkg, {40, 1, false})},
+        {"badcrc.pkg", envelope(pkg, {23, 1, true})},
+        {"longl.pkg", long_l},
+        {"shortl.pkg", short_l},
+        {"v2.pkg", envelope(pkg, {23, 2, false})},
+        {"empty-proper.pkg", bytes(env.begin(), env.begin() + 23 + 13)},
+        {"empty.pkg", {}},
+    };
+    for (const auto& f : files) write_file_bytes(dir.file(f.first), f.second);
+    std::vector<std::string> names = {dir.path(), dir.file("missing.pkg")};
+    for (const auto& f : files) names.push_back(dir.file(f.first));
+    for (const std::string& name : names) {
+        uint8_t* buf = nullptr;
+        size_t len = 0;
+        const int32_t status = qrelnvmLoadPkg(name.c_str(), &buf, &len);
+        const shared_package shared = qrelnvm_shared_pkg(name.c_str());
+        EXPECT_EQ(shared.status, status) << name;
+        ASSERT_EQ(shared.length, len) << name;
+        if (status == 0) {
+            EXPECT_EQ(memcmp(shared.data, buf, len), 0) << name;
+        } else {
+            EXPECT_EQ(shared.data, nullptr) << name;
+        }
+        free(buf);
+    }
+    const shared_package first = qrelnvm_shared_pkg(dir.file("env40.pkg").c_str());
+    EXPECT_EQ(qrelnvm_shared_pkg(dir.file("env40.pkg").c_str()).data, first.data);  // not read again
+    write_file_bytes(dir.file("missing.pkg"), pkg);
+    const shared_package late = qrelnvm_shared_pkg(dir.file("missing.pkg").c_str());
+    EXPECT_EQ(late.status, 0);
+    EXPECT_EQ(bytes(late.data, late.data + late.length), pkg);
 }

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "image/package_reader.h"
 #include "image/package_verify.h"
 #include "image/status_codes.h"
 #include "image_test_util.h"
@@ -247,4 +248,52 @@ TEST(PackageVerify, FaultsWithTheirItemIndex) {
         EXPECT_EQ(v.code, c.code) << c.name;
         EXPECT_EQ(v.index, c.index) << c.name;
     }
+}
+
+// The package checksum is built from the CRCs the item checks computed: the bytes between and around the checked
+// items (properties, records, unchecked item data) still count, and records whose data overlap or run backwards
+// change nothing.
+TEST(PackageVerify, PackageChecksumCoversEveryByteOfTheDataArea) {
+    const bytes base = package(rich_package_description());
+    std::vector<manifest_item> items(7);
+    ASSERT_EQ(qrelnvmGetPkgItems(base.data(), base.size(), 7, items.data()), 7);
+    const size_t record = record_offset(base, 0);
+    struct Flip {
+        const char* name;
+        size_t at;
+    } flips[] = {
+        {"property text", 16},
+        {"record description", record + 5},
+        {"unchecked patch data", items[5].entry.location + 3},
+        {"type 62 past its marker words", items[2].entry.location + 100},
+        {"last byte before the trailer", base.size() - 5},
+    };
+    for (const Flip& f : flips) {
+        bytes b = base;
+        b[f.at] ^= 0x40;
+        Verdict v = verify(b);
+        EXPECT_EQ(v.code, HVCRETVAL_INVALID_CHECKSUM) << f.name;
+        EXPECT_EQ(v.index, -1) << f.name;
+    }
+
+    // A last record naming bytes inside the first item's image.
+    auto with_inner_record = [](uint32_t location, bytes data) {
+        return rich([&](PackageDescription& s) {
+            Item it;
+            it.type = 46;
+            it.ordinal = 1;
+            it.data = std::move(data);
+            it.length = uint32_t(it.data.size());
+            it.location = location;
+            s.items.push_back(it);
+        });
+    };
+    const bytes draft = with_inner_record(0, bytes(32, 0));
+    std::vector<manifest_item> drafted(8);
+    ASSERT_EQ(qrelnvmGetPkgItems(draft.data(), draft.size(), 8, drafted.data()), 8);
+    const uint32_t inner = drafted[0].entry.location + 100;
+    const bytes overlapping = with_inner_record(inner, bytes(draft.begin() + inner, draft.begin() + inner + 32));
+    Verdict v = verify(overlapping);
+    EXPECT_EQ(v.code, 0);
+    EXPECT_EQ(v.index, -1);
 }

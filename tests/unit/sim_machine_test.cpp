@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
+#include <vector>
 #include <string>
 
 #include "platform/registry.h"
@@ -99,3 +101,62 @@ TEST(SimMachine, DefaultMachineIsCreatedOnceInAnEmptyFolder) {
 }
 
 }  // namespace
+
+
+// State files are replaced (atomically, under a new inode) when what they hold changes, and left alone otherwise.
+TEST(SimMachine, StateFilesAreRewrittenOnlyWhenTheyChange) {
+    TempDir dir;
+    sim::MachineBuilder b;
+    b.add_adapter_with_functions(sim::AdapterSetup(), 1);
+    b.write(dir.path());
+    sim::use_machine_dir(dir.path());
+    const std::string registry = "registry.json", description = "machine.json";
+    const std::string path = "SYSTEM\\CurrentControlSet\\services\\eventlog\\Application\\QRELNVM";
+
+    std::unique_ptr<platform::RegKey> key;
+    dir.mark(registry);
+    ASSERT_EQ(platform::reg_create_key(path, key), 0u);
+    EXPECT_FALSE(dir.still_marked(registry));  // a new key
+    dir.mark(registry);
+    ASSERT_EQ(key->set_value("TypesSupported", platform::REG_DWORD, {7, 0, 0, 0}), 0u);
+    EXPECT_FALSE(dir.still_marked(registry));  // a new value
+    dir.mark(registry);
+    ASSERT_EQ(platform::reg_create_key(path, key), 0u);
+    ASSERT_EQ(key->set_value("typessupported", platform::REG_DWORD, {7, 0, 0, 0}), 0u);
+    EXPECT_TRUE(dir.still_marked(registry));  // the same key and value again
+    ASSERT_EQ(key->set_value("TypesSupported", platform::REG_DWORD, {3, 0, 0, 0}), 0u);
+    EXPECT_FALSE(dir.still_marked(registry));  // a changed value
+
+    dir.mark(description);
+    sim::persist_description();
+    EXPECT_TRUE(dir.still_marked(description));
+    sim::current_machine().adapters[0].firmware.reset_count += 1;
+    sim::persist_description();
+    EXPECT_FALSE(dir.still_marked(description));
+    sim::Machine on_disk;
+    std::string error;
+    ASSERT_TRUE(sim::load_machine(dir.path(), on_disk, error));
+    EXPECT_EQ(sim::machine_to_json(on_disk), sim::machine_to_json(sim::current_machine()));
+}
+
+// Subkeys are listed in the order they were made, with names compared without regard to case.
+TEST(SimMachine, RegistryEnumeratesDirectSubkeysOnly) {
+    TempDir dir;
+    sim::MachineBuilder().write(dir.path());
+    sim::use_machine_dir(dir.path());
+    std::unique_ptr<platform::RegKey> key;
+    for (const char* p : {"SOFTWARE\\Vendor\\B", "SOFTWARE\\Vendor\\A\\Deep", "software\\vendor\\C"})
+        ASSERT_EQ(platform::reg_create_key(p, key), 0u);
+    std::unique_ptr<platform::RegKey> parent;
+    ASSERT_EQ(platform::reg_open_key("SOFTWARE\\VENDOR", platform::KEY_READ, parent), 0u);
+    uint32_t count = 0;
+    ASSERT_EQ(parent->query_info_key(count), 0u);
+    EXPECT_EQ(count, 3u);
+    std::vector<std::u16string> names;
+    for (uint32_t i = 0;; ++i) {
+        std::u16string name;
+        if (parent->enum_key(i, name, 256) != 0u) break;
+        names.push_back(name);
+    }
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"B", u"A", u"C"}));
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -112,3 +114,50 @@ TEST(SimNvmSeed, DescriptionFilesMayCarryNvmItems) {
 }
 
 }  // namespace
+
+// Data written in pieces: the CRC follows the data whatever the order of the pieces; the directory file is
+// replaced only when an entry changed.
+TEST_F(SimNvm, PieceWritesKeepTheChecksumAndRewriteTheDirectoryOnlyOnChange) {
+    sim::NvmImage image = nvm();
+    uint32_t index = 0, exempt = 0;
+    ASSERT_EQ(image.create(1, 0, 0, 0, 4096, index), 0);
+    std::vector<uint8_t> data(3000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 7 + 1);
+    auto piece = [&](size_t from, size_t to) { return std::vector<uint8_t>(data.begin() + from, data.begin() + to); };
+    ASSERT_EQ(image.write(index, 0, piece(0, 1000)), 0);
+    ASSERT_EQ(image.write(index, 1000, piece(1000, 2000)), 0);                     // appended
+    ASSERT_EQ(image.write(index, 2500, piece(2500, 3000)), 0);                     // past the end: a gap
+    ASSERT_EQ(image.write(index, 2000, piece(2000, 2500)), 0);                     // the gap filled
+    ASSERT_EQ(image.write(index, 10, std::vector<uint8_t>(data.begin() + 10, data.begin() + 20)), 0);  // rewrite
+    EXPECT_EQ(image.entries()[index].data_length, 3000u);
+    EXPECT_EQ(image.entries()[index].checksum, sim::nvm_crc32(data.data(), data.size()));
+
+    const std::string directory = "nvm/a0.json";
+    dir.mark(directory);
+    ASSERT_EQ(image.write(index, 100, piece(100, 200)), 0);  // the same bytes again: no entry changes
+    EXPECT_TRUE(dir.still_marked(directory));
+    ASSERT_EQ(image.create(2, 0, 0, NVM_ATTR_NO_CHKSUM, 64, exempt), 0);
+    ASSERT_EQ(image.write(exempt, 0, std::vector<uint8_t>(32, 5)), 0);
+    EXPECT_FALSE(dir.still_marked(directory));
+    dir.mark(directory);
+    ASSERT_EQ(image.write(exempt, 0, std::vector<uint8_t>(32, 6)), 0);  // new bytes, the same entry
+    EXPECT_TRUE(dir.still_marked(directory));
+    ASSERT_TRUE(image.load());  // the marked file still reads
+}
+
+TEST_F(SimNvm, PutItemLeavesTheRestOfTheRoomErased) {
+    sim::NvmImage image = nvm();
+    const std::vector<uint8_t> data(100, 0x42);
+    ASSERT_EQ(image.put_item(7, 0, 0, 0, 200000 / 4, data), 0);
+    const int32_t index = image.find(7, 0, 0);
+    ASSERT_GE(index, 0);
+    const nvm_dir_entry& e = image.entries()[static_cast<size_t>(index)];
+    EXPECT_EQ(e.data_length, 100u);
+    EXPECT_EQ(e.length, 50000u);
+    EXPECT_EQ(e.checksum, sim::nvm_crc32(data.data(), data.size()));
+    std::vector<uint8_t> out;
+    ASSERT_EQ(image.read(static_cast<uint32_t>(index), 0, e.length, out), 0);
+    std::vector<uint8_t> expected(e.length, 0xFF);
+    std::copy(data.begin(), data.end(), expected.begin());
+    EXPECT_EQ(out, expected);
+}
