@@ -28,6 +28,11 @@ public:
             data.clear();
             return static_cast<uint32_t>(error);
         }
+        // With no room the call only measures the value: its bytes did not arrive.
+        if (size > room) {
+            data.clear();
+            return ERROR_MORE_DATA;
+        }
         data.resize(size);
         type = kind;
         return ERROR_SUCCESS;

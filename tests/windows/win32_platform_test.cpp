@@ -61,6 +61,8 @@ TEST(Win32Registry, CreatedKeyReadsBackTextNumberAndSubkeys) {
     EXPECT_EQ(type, platform::REG_SZ);
     EXPECT_EQ(data, text);
     EXPECT_EQ(opened->query_value("Text", type, data, 2), platform::ERROR_MORE_DATA);
+    EXPECT_EQ(opened->query_value("Text", type, data, 0), platform::ERROR_MORE_DATA);
+    EXPECT_TRUE(data.empty());
     std::u16string wide;
     ASSERT_EQ(opened->query_value_w(u"Text", type, wide, 64), platform::ERROR_SUCCESS);
     EXPECT_EQ(wide, u"ab");
