@@ -36,7 +36,7 @@ target_include_directories(qrelnvm_tool PRIVATE "${CMAKE_BINARY_DIR}/generated")
 # The Windows implementation of the platform layer.
 file(GLOB QRELNVM_WIN32_SOURCES CONFIGURE_DEPENDS win32/*.cpp)
 add_library(qrelnvm_win32 STATIC ${QRELNVM_WIN32_SOURCES})
-target_link_libraries(qrelnvm_win32 PUBLIC setupapi advapi32 ole32 oleaut32 wbemuuid uuid)
+target_link_libraries(qrelnvm_win32 PUBLIC CURL::libcurl setupapi advapi32 ole32 oleaut32 wbemuuid uuid)
 
 add_executable(qrelnvm frontend/main.cpp)
 # The platform layer implements the calls the tool makes, so it is linked on both sides of the tool.

@@ -1,7 +1,5 @@
 #include "update/online_download.h"
 
-#include <curl/curl.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include "common/progress.h"
 #include "common/settings.h"
 #include "platform/files.h"
+#include "platform/https_library.h"
 
 namespace {
 
@@ -54,16 +53,18 @@ FILE* create_temporary(const std::string& file_name, bool binary, std::string& t
 
 // Sets one option; a refused one is logged with its name.
 template <typename Value>
-bool set_option(CURL* handle, CURLoption option, const char* name, Value value) {
-    const CURLcode status = curl_easy_setopt(handle, option, value);
+bool set_option(const platform::HttpsLibrary& https, CURL* handle, CURLoption option, const char* name,
+                Value value) {
+    const CURLcode status = https.easy_setopt(handle, option, value);
     if (status == CURLE_OK) return true;
-    qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: status: %s\n", name, curl_easy_strerror(status));
+    qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: status: %s\n", name, https.easy_strerror(status));
     return false;
 }
 
-#define SET_OPTION(handle, option, value) set_option(handle, option, #option, value)
+#define SET_OPTION(handle, option, value) set_option(https, handle, option, #option, value)
 
-bool set_transfer_options(CURL* handle, const char* url, download_target& target, char* error_text) {
+bool set_transfer_options(const platform::HttpsLibrary& https, CURL* handle, const char* url,
+                          download_target& target, char* error_text) {
     const online_settings& settings = qrelnvm_online_settings();
     const long timeout = static_cast<long>(settings.timeout_seconds);
     const long connect_timeout = timeout < DOWNLOAD_CONNECT_TIMEOUT ? timeout : DOWNLOAD_CONNECT_TIMEOUT;
@@ -82,10 +83,10 @@ bool set_transfer_options(CURL* handle, const char* url, download_target& target
         // The named bundle is the whole trust store: the system's directory of authorities is not added to it.
         ok = SET_OPTION(handle, CURLOPT_CAINFO, settings.ca_file.c_str());
         // A TLS stack without a directory of authorities has none to leave out.
-        const CURLcode no_path = curl_easy_setopt(handle, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+        const CURLcode no_path = https.easy_setopt(handle, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
         if (ok && no_path != CURLE_OK && no_path != CURLE_NOT_BUILT_IN) {
             qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: status: %s\n", "CURLOPT_CAPATH",
-                        curl_easy_strerror(no_path));
+                        https.easy_strerror(no_path));
             ok = false;
         }
     }
@@ -94,18 +95,19 @@ bool set_transfer_options(CURL* handle, const char* url, download_target& target
 }
 
 // Runs the transfer; a body over the limit and a final status other than 2xx are failures.
-CURLcode perform(CURL* handle, download_target& target, const char* error_text, bool progress) {
+CURLcode perform(const platform::HttpsLibrary& https, CURL* handle, download_target& target,
+                 const char* error_text, bool progress) {
     if (progress) start_progress_thread();
-    CURLcode status = curl_easy_perform(handle);
+    CURLcode status = https.easy_perform(handle);
     if (progress) stop_progress_thread();
     if (status == CURLE_OK) {
         long code = 0;
-        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code);
+        https.easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code);
         if (code < 200 || code > 299) status = CURLE_HTTP_RETURNED_ERROR;
     }
     if (status == CURLE_OK) return status;
     if (target.over_limit) status = CURLE_FILESIZE_EXCEEDED;
-    qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "curl_easy_perform: status: %s\n", curl_easy_strerror(status));
+    qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "curl_easy_perform: status: %s\n", https.easy_strerror(status));
     if (error_text[0] != '\0') qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "curl_easy_perform: %s\n", error_text);
     return status;
 }
@@ -123,14 +125,18 @@ int32_t qrelnvm_download_file(const char* url, const char* file_name, const char
         return DOWNLOAD_SETUP_FAILED;
     }
     int32_t result = DOWNLOAD_SETUP_FAILED;
-    CURL* handle = curl_easy_init();
-    if (handle == nullptr) {
+    std::string why;
+    const platform::HttpsLibrary* https = platform::https_library(why);
+    CURL* handle = https != nullptr ? https->easy_init() : nullptr;
+    if (https == nullptr) {
+        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "HTTPS library not available: %s\n", why.c_str());
+    } else if (handle == nullptr) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "curl_easy_init failed\n");
     } else {
         char error_text[CURL_ERROR_SIZE] = {0};
-        if (set_transfer_options(handle, url, target, error_text))
-            result = perform(handle, target, error_text, kind == DOWNLOAD_PACKAGE);
-        curl_easy_cleanup(handle);
+        if (set_transfer_options(*https, handle, url, target, error_text))
+            result = perform(*https, handle, target, error_text, kind == DOWNLOAD_PACKAGE);
+        https->easy_cleanup(handle);
     }
     const bool closed = std::fclose(target.stream) == 0;
     if (result == 0 && !closed) {

@@ -207,6 +207,23 @@ TEST_F(OnlineInstallCli, RefusedTransfersLeaveNothingBehind) {
     EXPECT_EQ(loop_requests, 6);
 }
 
+// The transfer library is loaded only when a download starts; when it cannot be, nothing is asked of the network.
+TEST_F(OnlineInstallCli, WithoutTheTransferLibraryNothingIsAsked) {
+    sim::MachineBuilder builder;
+    add_install_adapter(builder, 0, GEN8_DEVICE_ID, kOldLog);
+    builder.add_fault("https.load_library", "libcurl.so.4");
+    use_machine(builder);
+    server_->set_routes({{query_path(GEN8_DEVICE_ID), {{"body", metadata("225.0.0.0", server_->url("/fw/gen8.pkg"))}}},
+                         {"/fw/gen8.pkg", {{"file", package_file("gen8.pkg")}}}});
+    const RunResult r = run({"-y", "-online", "install"});
+    EXPECT_EQ(r.exit_code, exit_status(14)) << r.out << r.err;
+    EXPECT_EQ(r.out, kBanner + kHeaderA + kNotSupported);
+    EXPECT_EQ(server_->requests(), std::vector<std::string>());
+    EXPECT_EQ(download_leftovers(), std::vector<std::string>());
+    EXPECT_FALSE(staged("a0"));
+    EXPECT_TRUE(contains(work_.read("qrelnvm.log"), "HTTPS library not available: libcurl.so.4"));
+}
+
 TEST_F(OnlineInstallCli, SeveralAdaptersGoOnUntilTheLastFails) {
     struct Case {
         const char* label;
