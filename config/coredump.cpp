@@ -61,7 +61,7 @@ int32_t create_failure(int error) {
 
 // The version record: header and CoredumpVerGet bytes. Only the bytes that arrived are written, and the packed
 // version is read only when they reach it.
-int32_t write_version_record(const char* adapter, const char* core_file, uint16_t pci_function,
+int32_t qrel_nvm_coredump_ver_segment(const char* adapter, const char* core_file, uint16_t pci_function,
                              uint32_t& packed_version) {
     packed_version = 0;
     qrel_nvm_start_timer();
@@ -83,7 +83,7 @@ int32_t write_version_record(const char* adapter, const char* core_file, uint16_
 
 // The segment list, asked piece by piece. `answered_total` is total_segments of the last answer read. A list
 // that is never said to be complete is no list.
-bool read_segment_list(const char* adapter, std::vector<uint8_t>& list, size_t& count, uint32_t& answered_total) {
+bool qrel_nvm_coredump_list(const char* adapter, std::vector<uint8_t>& list, size_t& count, uint32_t& answered_total) {
     list.clear();
     count = 0;
     size_t offset = 0;
@@ -215,7 +215,7 @@ int32_t collect_segment(const walk_context& w, const char* temp_file, const segm
     return result;
 }
 
-int32_t walk_segments(const walk_context& w, const std::vector<uint8_t>& list, size_t count) {
+int32_t qrelnvm_retrieve_coredump_segments(const walk_context& w, const std::vector<uint8_t>& list, size_t count) {
     qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "total_no_of_segments = %d\n", static_cast<int>(count));
     char temp_file[TEMP_NAME_SIZE] = {};
     std::snprintf(temp_file, sizeof temp_file, "_qrel_tmp_core_dump_%d.core",
@@ -253,17 +253,17 @@ int32_t qrelnvm_collect_coredump(const char* adapter, uint32_t domain, uint32_t 
         return create_failure(error);
     }
     uint32_t packed_version = 0;
-    int32_t result = write_version_record(adapter, name_out, static_cast<uint16_t>(function), packed_version);
+    int32_t result = qrel_nvm_coredump_ver_segment(adapter, name_out, static_cast<uint16_t>(function), packed_version);
     if (result != 0) return result;
     std::vector<uint8_t> list;
     size_t count = 0;
     uint32_t answered_total = 0;
-    if (!read_segment_list(adapter, list, count, answered_total)) {
+    if (!qrel_nvm_coredump_list(adapter, list, count, answered_total)) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "Failed to get coredump component list.\n");
         result = HVCRETVAL_FAILURE;
     } else {
         const walk_context w{adapter, name_out, domain, bus, device, function, verbosity != 0, front};
-        result = walk_segments(w, list, count);
+        result = qrelnvm_retrieve_coredump_segments(w, list, count);
         if (result != 0) qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "Failed to enumerate coredump segments\n");
     }
     (void)write_coredump_trailer(name_out, answered_total, start, packed_version);  // the result stands as it is
