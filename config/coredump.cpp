@@ -62,7 +62,7 @@ int32_t create_failure(int error) {
 // The version record: header and CoredumpVerGet bytes. Only the bytes that arrived are written, and the packed
 // version is read only when they reach it.
 int32_t qrel_nvm_coredump_ver_segment(const char* adapter, const char* core_file, uint16_t pci_function,
-                             uint32_t& packed_version) {
+                                      uint32_t& packed_version) {
     packed_version = 0;
     qrel_nvm_start_timer();
     bool present = false;
