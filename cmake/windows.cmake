@@ -25,7 +25,7 @@ include_directories(${CMAKE_SOURCE_DIR})
 add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 WIN32_LEAN_AND_MEAN _POSIX_THREAD_SAFE_FUNCTIONS)
 
 file(GLOB QRELNVM_TOOL_SOURCES CONFIGURE_DEPENDS
-  common/*.cpp frontend/*.cpp device/*.cpp image/*.cpp update/*.cpp config/*.cpp)
+  common/*.cpp frontend/*.cpp device/*.cpp image/*.cpp update/*.cpp config/*.cpp diag/*.cpp)
 list(FILTER QRELNVM_TOOL_SOURCES EXCLUDE REGEX "/frontend/main\\.cpp$")
 add_library(qrelnvm_tool STATIC ${QRELNVM_TOOL_SOURCES})
 target_link_libraries(qrelnvm_tool PUBLIC windows_tomcrypt windows_tommath CURL::libcurl Threads::Threads)

@@ -5,7 +5,7 @@
 
 #include "common/command_ids.h"
 #include "common/win_numbers.h"
-#include "config/service_commands.h"
+#include "diag/service_commands.h"
 #include "device/device_info.h"
 #include "device/device_record.h"
 #include "device/selection.h"

@@ -1,9 +1,9 @@
 // The clock commands' entry from the command switch, and their console error texts.
-#include "config/clock_commands.h"
+#include "diag/clock_commands.h"
 
 #include "common/command_ids.h"
 #include "common/log.h"
-#include "config/clock_outcome.h"
+#include "diag/clock_outcome.h"
 
 void clock_console_error(const char* text) { qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_ERROR, "%s", text); }
 

@@ -1,6 +1,6 @@
 // The core dump collection: the version record, the segment list, each segment through the temporary file, the
 // closing record; and the command around it.
-#include "config/coredump.h"
+#include "diag/coredump.h"
 
 #include <algorithm>
 #include <cerrno>

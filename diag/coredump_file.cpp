@@ -2,7 +2,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "config/coredump.h"
+#include "diag/coredump.h"
 #include "common/byte_order.h"
 #include "common/log.h"
 #include "device/platform_services.h"

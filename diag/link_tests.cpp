@@ -11,7 +11,7 @@
 #include "common/progress.h"
 #include "common/win_numbers.h"
 #include "config/option_parse.h"
-#include "config/service_commands.h"
+#include "diag/service_commands.h"
 #include "device/device_record.h"
 #include "device/fmsg_requests.h"
 #include "device/platform_services.h"

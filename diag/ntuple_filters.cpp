@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "common/command_ids.h"
-#include "config/service_commands.h"
+#include "diag/service_commands.h"
 #include "device/option_request.h"
 #include "device/platform_services.h"
 #include "device/selection.h"

@@ -5,8 +5,8 @@
 #include <strings.h>
 
 #include "common/log.h"
-#include "config/clock_commands.h"
-#include "config/clock_outcome.h"
+#include "diag/clock_commands.h"
+#include "diag/clock_outcome.h"
 #include "device/fmsg_requests.h"
 #include "device/platform_services.h"
 

@@ -5,7 +5,7 @@
 #include "common/log.h"
 #include "common/win_numbers.h"
 #include "config/option_parse.h"
-#include "config/service_commands.h"
+#include "diag/service_commands.h"
 #include "device/platform_services.h"
 #include "device/selection.h"
 

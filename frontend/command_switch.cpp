@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "config/clock_commands.h"
-#include "config/coredump.h"
+#include "diag/clock_commands.h"
+#include "diag/coredump.h"
 #include "config/option_commands.h"
-#include "config/service_commands.h"
+#include "diag/service_commands.h"
 #include "frontend/command_check.h"
 #include "frontend/command_table.h"
 #include "frontend/device_command.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "config/service_commands.h"
+#include "diag/service_commands.h"
 #include "device/option_request.h"
 #include "config/resmgmt.h"
 #include "device/selection.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/byte_order.h"
-#include "config/clock_commands.h"
+#include "diag/clock_commands.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {

@@ -13,16 +13,18 @@
 
 namespace {
 
-// Calls go downwards only: frontend -> update/config -> device/image -> platform -> common. Each folder lists the
-// folders it may include; a file's own folder is always allowed. update/ may use config/'s option parser.
+// Calls go downwards only: frontend -> update/config/diag -> device/image -> platform -> common. Each folder lists
+// the folders it may include; a file's own folder is always allowed. update/ may use config/'s option parser, and
+// diag/ config/'s option parsing and access, never the reverse.
 const std::map<std::string, std::set<std::string>> ALLOWED_FOLDERS = {
     {"common", {}},
     {"platform", {"common"}},
     {"image", {"common", "platform"}},
     {"device", {"common", "platform", "image"}},
     {"config", {"common", "platform", "image", "device"}},
+    {"diag", {"common", "platform", "image", "device", "config"}},
     {"update", {"common", "platform", "image", "device", "config"}},
-    {"frontend", {"common", "platform", "image", "device", "config", "update"}},
+    {"frontend", {"common", "platform", "image", "device", "config", "diag", "update"}},
     // The package kit is independent of the tool: it shares no code with image/.
     {"pkgkit", {}},
     // The simulated machine implements platform/ and reads packages with the kit; of the tool it shares only the
@@ -106,6 +108,10 @@ TEST(Layering, RuleRefusesUpwardAndSidewaysIncludes) {
         {"config/option_set.cpp", "frontend/command_table.h", false},
         {"config/option_set.cpp", "update/firmware_update.h", false},
         {"device/fmsg_requests.cpp", "config/option_request.h", false},
+        {"frontend/command_switch.cpp", "diag/coredump.h", true},
+        {"diag/ptp_extended.cpp", "config/option_commands.h", true},
+        {"config/option_set.cpp", "diag/clock_commands.h", false},
+        {"update/health_check.cpp", "diag/coredump.h", false},
         {"image/package_reader.cpp", "device/nvm_methods.h", false},
         {"common/log.cpp", "frontend/options.h", false},
         {"common/log.cpp", "platform/system.h", false},
