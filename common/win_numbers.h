@@ -8,6 +8,7 @@
 // win_atoi: win_strtol in base 10.
 // As the runtime's readers do, each sets errno to ERANGE when the value saturated, and leaves errno alone
 // otherwise.
+// win_read_number_word: a command word that must hold a number, read by one of the rules below.
 #pragma once
 
 #include <cstdint>
@@ -15,3 +16,17 @@
 uint32_t win_strtoul(const char* text, const char** end, int base);
 int32_t win_strtol(const char* text, const char** end, int base);
 int32_t win_atoi(const char* text);
+
+// How much of a command word a number must be, and how it is read.
+enum class number_word : uint8_t {
+    digits,        // decimal digits only, an empty word reading 0; read with the base from the prefix up to the
+                   // first digit that base lacks ("010" reads 8, "08" reads 0)
+    digits_whole,  // the same, and the reading must use the whole word ("08" is refused)
+    decimal,       // one or more decimal digits, read in base 10 ("010" reads 10; an empty word is refused)
+    c_notation,    // decimal, 0x hexadecimal or leading-0 octal, beginning with a digit, using the whole word and
+                   // within 32 bits
+};
+
+// True, with the number in `value`, when `word` holds a number by `rule`; false, `value` untouched, when not.
+// Except for c_notation a value beyond 32 bits reads 4294967295. errno is left alone.
+[[nodiscard]] bool win_read_number_word(const char* word, number_word rule, uint32_t& value);

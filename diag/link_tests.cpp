@@ -1,7 +1,5 @@
 // The link test commands: pci_eye_scope, prbs_test, loopback and dscdump. Each checks the adapter and its words,
 // builds its request and hands it to the device operation, which this platform does not offer.
-#include <cerrno>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -10,7 +8,6 @@
 #include "common/log.h"
 #include "common/progress.h"
 #include "common/win_numbers.h"
-#include "config/option_parse.h"
 #include "diag/service_commands.h"
 #include "device/device_record.h"
 #include "device/fmsg_requests.h"
@@ -28,19 +25,6 @@ const char* word(const argument_table& args, int argc, int n) {
 }
 
 int word_count(int argc) { return argc > FIRST_WORD_SLOT ? argc - FIRST_WORD_SLOT : 0; }
-
-// An unsigned number in C notation (decimal, 0x hexadecimal, leading-0 octal) that uses the whole word. A word
-// that does not begin with a digit (a sign, a blank, nothing) or whose value does not fit in 32 bits is refused.
-bool read_c_number(const char* text, uint32_t& value) {
-    if (!std::isdigit(static_cast<unsigned char>(text[0]))) return false;
-    const char* end = nullptr;
-    const int saved_errno = errno;
-    errno = 0;
-    value = win_strtoul(text, &end, 0);
-    const bool in_range = errno != ERANGE;
-    errno = saved_errno;
-    return in_range && *end == '\0';
-}
 
 // The position of `text` in `table`, compared without regard to case; -1 when it is not there.
 template <size_t N>
@@ -94,7 +78,8 @@ int32_t check_eye_scope(const char* selector, int argc, const argument_table& ar
     }
     // A width of 0 makes the highest lane all ones, which accepts every lane.
     const uint32_t highest_lane = record.pcie_link_width - 1;
-    if (!stop && (!is_decimal_string(lane) || win_strtoul(lane, nullptr, 10) > highest_lane)) {
+    uint32_t lane_number = 0;
+    if (!stop && (!win_read_number_word(lane, number_word::decimal, lane_number) || lane_number > highest_lane)) {
         qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_ERROR, "Invalid PCIe lane provided. Valid range is from 0 to %d\n",
                     static_cast<int>(highest_lane));
         return EYE_INVALID_ARGUMENT;
@@ -160,22 +145,22 @@ int32_t build_prbs_enable_request(int argc, const argument_table& args, prbs_req
         return HVCRETVAL_INVALID_PARAMETER_VALUE;
     }
     request.polynomial = static_cast<uint16_t>(mode);
-    if (!read_c_number(word(args, argc, 5), request.rx_lane_mask)) {
+    if (!win_read_number_word(word(args, argc, 5), number_word::c_notation, request.rx_lane_mask)) {
         std::printf("Invalid rx lane mask provided. Valid range is from 0 to %u\n", 0xFFFFFFFFu);
         return HVCRETVAL_INVALID_PARAMETER_VALUE;
     }
-    if (!read_c_number(word(args, argc, 7), request.tx_lane_mask)) {
+    if (!win_read_number_word(word(args, argc, 7), number_word::c_notation, request.tx_lane_mask)) {
         std::printf("Invalid tx lane mask provided. Valid range is from 0 to %u\n", 0xFFFFFFFFu);
         return HVCRETVAL_INVALID_PARAMETER_VALUE;
     }
     request.timeout_seconds = PRBS_TIMEOUT_WITH_MASKS;
     if (with_duration) {
-        const char* duration = word(args, argc, 9);
-        if (!is_decimal_string(duration)) {
+        uint32_t duration = 0;
+        if (!win_read_number_word(word(args, argc, 9), number_word::decimal, duration)) {
             std::fputs("Invalid duration provided. The duration value should be in seconds\n", stdout);
             return HVCRETVAL_INVALID_PARAMETER_VALUE;
         }
-        request.timeout_seconds = static_cast<uint16_t>(win_strtoul(duration, nullptr, 10));
+        request.timeout_seconds = static_cast<uint16_t>(duration);
     }
     request.config = 7;
     return 0;
@@ -284,7 +269,7 @@ int32_t qrelnvm_loopback(const char* selector, int argc, const argument_table& a
 
 int32_t qrelnvm_dscdump(const char* selector, int argc, const argument_table& args) {
     uint32_t lane = 0;
-    if (!read_c_number(word(args, argc, 1), lane) || lane > DSC_HIGHEST_LANE) {
+    if (!win_read_number_word(word(args, argc, 1), number_word::c_notation, lane) || lane > DSC_HIGHEST_LANE) {
         std::printf("Invalid lane provided. Valid range is from 0 to %hu\n", static_cast<unsigned short>(DSC_HIGHEST_LANE));
         return DSC_INVALID_LANE;
     }

@@ -1,7 +1,6 @@
 // mh_pf_alloc: the number of PCI physical functions on each of the adapter's four PCIe endpoints when it serves
 // several hosts. The allocation is checked against its rules and then handed to a device operation this
 // platform does not offer.
-#include <cctype>
 #include <cstdio>
 
 #include "common/log.h"
@@ -24,12 +23,6 @@ constexpr int32_t MH_NOT_AN_INTEGER = 16;
 constexpr int32_t MH_ENDPOINT_0_OR_2_ZERO = 46;
 constexpr int32_t MH_ONE_OR_THREE_ENDPOINTS = 44;
 constexpr int32_t MH_SUM_TOO_LARGE = 45;
-
-bool all_digits(const char* text) {
-    for (const char* p = text; *p != '\0'; ++p)
-        if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
-    return true;
-}
 
 // The rules on the counts as read (full 32-bit values): 0, or the status of the first rule that fails.
 int32_t check_allocation(const uint32_t* counts) {
@@ -82,11 +75,10 @@ int32_t qrelnvm_mh_pf_alloc(const char* selector, int argc, const argument_table
     uint32_t counts[ENDPOINTS] = {};
     for (int i = 0; i < ENDPOINTS; ++i) {
         const char* text = args[FIRST_COUNT_SLOT + i];
-        if (!all_digits(text)) {
+        if (!win_read_number_word(text, number_word::digits, counts[i])) {
             qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_ERROR, "Invalid parameter value. Value should be an integer.\n");
             return MH_NOT_AN_INTEGER;
         }
-        counts[i] = win_strtoul(text, nullptr, 0);
     }
     const int32_t rule = check_allocation(counts);
     if (rule != 0) return rule;

@@ -92,8 +92,8 @@ int32_t integer_refused(const char* name) {
 // before it is narrowed, so that 65536 is not taken for PF 0.
 int32_t check_pf_number(int name, const char* value, int pf_count, uint8_t* request) {
     const char* word = PTP_NAMES[name];
-    if (!is_digit_string(value)) return integer_refused(word);
-    const uint32_t number = win_strtoul(value, nullptr, 0);
+    uint32_t number = 0;
+    if (!win_read_number_word(value, number_word::digits, number)) return integer_refused(word);
     if (number >= static_cast<uint32_t>(pf_count)) {
         qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_ERROR, "Value out of range for %s. Valid range is from 0 to %d.\n",
                     word, pf_count - 1);
@@ -185,11 +185,14 @@ int32_t qerlnvm_validate_ptp_ext_params_value(const char* selector, int value_in
             add_enable(request, 0x04);
             return 0;
         }
-        case FAILOVER_TIMER:
-            if (!is_digit_string(value)) return integer_refused(PTP_NAMES[name]);
-            put_le32_at(request + FAILOVER_MS, win_strtoul(value, nullptr, 0));
+        case FAILOVER_TIMER: {
+            uint32_t milliseconds = 0;
+            if (!win_read_number_word(value, number_word::digits, milliseconds))
+                return integer_refused(PTP_NAMES[name]);
+            put_le32_at(request + FAILOVER_MS, milliseconds);
             add_enable(request, 0x08);
             return 0;
+        }
         default:
             return SYNTAX;
     }

@@ -11,7 +11,6 @@
 #include "common/win_numbers.h"
 #include "diag/clock_commands.h"
 #include "diag/clock_outcome.h"
-#include "config/option_parse.h"
 #include "device/fmsg_requests.h"
 #include "device/platform_services.h"
 #include "device/selection.h"
@@ -50,12 +49,6 @@ int32_t generation_gate(const char* command_word, const char* selector) {
     return 2;
 }
 
-// A number word: decimal digits only (an empty word reads as 0), read with the base its prefix gives.
-bool read_number(const char* word, uint32_t& value) {
-    value = win_strtoul(word, nullptr, 0);
-    return is_digit_string(word);
-}
-
 // The outcome of a configuration step: a refused value ends with 16; success with 0; anything else with the
 // failure text and `failed`.
 int32_t outcome(int32_t status, const char* failure_text, int32_t failed) {
@@ -66,9 +59,9 @@ int32_t outcome(int32_t status, const char* failure_text, int32_t failed) {
 
 int32_t check_and_set_duty_cycle(const char* selector, const argument_table& words) {
     uint32_t period = 0, up = 0;
-    if (!read_number(words[4], period))
+    if (!win_read_number_word(words[4], number_word::digits, period))
         return refuse("Invalid period value. Value must be an integer and units should be in nanoseconds.\n");
-    if (!read_number(words[6], up))
+    if (!win_read_number_word(words[6], number_word::digits, up))
         return refuse("Invalid \"up\" value. Value must be an integer and units should be in nanoseconds.\n");
     if (up > period) return refuse("Invalid configuration. \"Period\" value will be larger than \"Up\" value.\n");
     uint8_t request[24] = {};
@@ -80,9 +73,9 @@ int32_t check_and_set_duty_cycle(const char* selector, const argument_table& wor
 
 int32_t check_and_set_dll_source(const char* selector, const argument_table& words) {
     uint32_t source = 0, frequency = 0;
-    if (!read_number(words[4], source) || source > 4)
+    if (!win_read_number_word(words[4], number_word::digits, source) || source > 4)
         return refuse("Invalid source value. Value must be an integer and the valid range is from 0 to 4.\n");
-    if (!read_number(words[6], frequency) || frequency > 3)
+    if (!win_read_number_word(words[6], number_word::digits, frequency) || frequency > 3)
         return refuse("Invalid frequence value. Value must be an integer and the valid range is from 0 to 3.\n");
     uint8_t request[24] = {};
     put_le16_at(request, 6);
@@ -101,7 +94,7 @@ int32_t qrelnvm_show_tsio_function_pin(const char* selector) {
 int32_t qrelnvm_set_tsio_function_pin(const char* selector, const argument_table& words) {
     uint32_t pin = 0;
     // The whole number is checked before it is narrowed, so that 65539 is not taken for pin 3.
-    if (!read_number(words[3], pin) || pin >= TSIO_PINS)
+    if (!win_read_number_word(words[3], number_word::digits, pin) || pin >= TSIO_PINS)
         return refuse("Invalid pin index value. Valid values are from 0 to 3.\n");
     uint8_t state = 0;
     if (std::strcmp(words[4], "enable") == 0) {

@@ -4,7 +4,6 @@
 
 #include "common/log.h"
 #include "common/win_numbers.h"
-#include "config/option_parse.h"
 #include "diag/service_commands.h"
 #include "device/platform_services.h"
 #include "device/selection.h"
@@ -20,15 +19,6 @@ constexpr uint8_t MODULATION_PAM4 = 1;
 constexpr uint32_t TXFIR_HIGHEST_LANE = 255;
 constexpr int32_t TXFIR_INVALID_ARGUMENT = 16;
 constexpr int32_t TXFIR_OPERATION_FAILED = 1;
-
-// Decimal digits only (an empty text reads 0), read with the base from the prefix, and the whole text used: so a
-// leading 0 reads as octal and "08" is refused. A text beyond 32 bits reads as 4294967295.
-bool read_strict(const char* text, uint32_t& value) {
-    if (!is_decimal_string(text)) return false;
-    const char* end = nullptr;
-    value = win_strtoul(text, &end, 0);
-    return *end == '\0';
-}
 
 // The modulation of slot 3, checked against the hardware; 0, or 16 after the refusal's text.
 int32_t read_modulation(const char* selector, const argument_table& args, uint8_t& modulation) {
@@ -60,7 +50,7 @@ int32_t qrelnvm_get_txfir(const char* selector, const argument_table& args) {
     const int32_t status = read_modulation(selector, args, modulation);
     if (status != 0) return status;
     uint32_t lane = 0;
-    if (!read_strict(args[LANE_SLOT], lane) || lane > TXFIR_HIGHEST_LANE) {
+    if (!win_read_number_word(args[LANE_SLOT], number_word::digits_whole, lane) || lane > TXFIR_HIGHEST_LANE) {
         qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_INFO, "Error: Invalid lane number. Valid range is from 0 to %hhu\n",
                     static_cast<unsigned char>(TXFIR_HIGHEST_LANE));
         return TXFIR_INVALID_ARGUMENT;
@@ -79,13 +69,13 @@ int32_t qrelnvm_set_txfir(const char* selector, const argument_table& args) {
     const int32_t status = read_modulation(selector, args, modulation);
     if (status != 0) return status;
     uint32_t lane_mask = 0;
-    if (!read_strict(args[LANE_SLOT], lane_mask) || lane_mask < 1 || lane_mask > TXFIR_HIGHEST_LANE) {
+    if (!win_read_number_word(args[LANE_SLOT], number_word::digits_whole, lane_mask) || lane_mask < 1 || lane_mask > TXFIR_HIGHEST_LANE) {
         qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_INFO, "Error: Invalid lane mask. Valid range is from 1 to %hhu\n",
                     static_cast<unsigned char>(TXFIR_HIGHEST_LANE));
         return TXFIR_INVALID_ARGUMENT;
     }
     for (int i = 0; i < TXFIR_VALUES; ++i) {
-        if (!read_strict(args[FIRST_VALUE_SLOT + i], values[i])) {
+        if (!win_read_number_word(args[FIRST_VALUE_SLOT + i], number_word::digits_whole, values[i])) {
             qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_INFO, "Error: Invalid value. Valid range is from 0 to %u\n",
                         0xFFFFFFFFu);
             return TXFIR_INVALID_ARGUMENT;

@@ -65,6 +65,8 @@ TEST_F(LinkTestsCli, PciEyeScopeForms) {
         {{"pci_eye_scope", "4294967295"}, 15, "", kEyeLane + kEyeFailure},
         {{"pci_eye_scope", "4294967296"}, 15, "", kEyeLane + kEyeFailure},
         {{"pci_eye_scope", "x"}, 15, "", kEyeLane + kEyeFailure},
+        {{"pci_eye_scope", ""}, 15, "", kEyeLane + kEyeFailure},  // an empty word is no lane 0
+        {{"pci_eye_scope", "full_eye", "", "1e-9"}, 15, "", kEyeLane + kEyeFailure},
         {{"pci_eye_scope", "3", "x"}, 15, "", kEyeSyntax + kEyeFailure},
         {{"pci_eye_scope", "3", "x", "y"}, NOT_SUPPORTED, "", kEyeOs},
         {{"pci_eye_scope", "full_eye"}, 15, "", kEyeSyntax + kEyeFailure},
@@ -110,6 +112,8 @@ TEST_F(LinkTestsCli, PrbsTestForms) {
         {{"prbs_test", "enable", "Prbs_mode", "prbs9", "rx_lane_mask", "3", "tx_lane_mask", "3"}, 30, kPrbsSyntax,
          ""},
         {prbs_enable("prbs31", "3", "3", {"duration", "5x"}), -8,
+         "Invalid duration provided. The duration value should be in seconds\n", ""},
+        {prbs_enable("prbs31", "3", "3", {"duration", ""}), -8,
          "Invalid duration provided. The duration value should be in seconds\n", ""},
         {prbs_enable("PRBS8", "3", "3"), -8, "Invalid prbs mode. Please run help for valid PRBS modes.\n", ""},
         {prbs_enable("prbs9", "4294967296", "3"), -8, kRxMask, ""},

@@ -53,3 +53,40 @@ TEST(WinNumbers, SaturationSetsRangeError) {
     EXPECT_EQ(win_atoi("-2147483649"), INT32_MIN);
     EXPECT_EQ(errno, ERANGE);
 }
+
+TEST(WinNumbers, NumberWordRules) {
+    using R = number_word;
+    const struct {
+        const char* word;
+        R rule;
+        bool read;
+        uint32_t value;
+    } cases[] = {
+        // digits: the base from the prefix, the reading stops where the base ends; an empty word reads 0
+        {"010", R::digits, true, 8},           {"08", R::digits, true, 0},
+        {"", R::digits, true, 0},              {"99999999999", R::digits, true, 0xFFFFFFFFu},
+        {"0x1", R::digits, false, 0},          {"+1", R::digits, false, 0},
+        {" 1", R::digits, false, 0},           {"1s", R::digits, false, 0},
+        // digits_whole: the same, and every digit used
+        {"010", R::digits_whole, true, 8},     {"08", R::digits_whole, false, 0},
+        {"", R::digits_whole, true, 0},        {"255", R::digits_whole, true, 255},
+        // decimal: base 10, and an empty word holds no number
+        {"010", R::decimal, true, 10},         {"08", R::decimal, true, 8},
+        {"", R::decimal, false, 0},            {"5x", R::decimal, false, 0},
+        {"4294967296", R::decimal, true, 0xFFFFFFFFu},
+        // c_notation: begins with a digit, uses the whole word, fits 32 bits
+        {"0x1F", R::c_notation, true, 0x1F},   {"017", R::c_notation, true, 15},
+        {"4294967295", R::c_notation, true, 0xFFFFFFFFu},
+        {"4294967296", R::c_notation, false, 0}, {"0x100000000", R::c_notation, false, 0},
+        {"08", R::c_notation, false, 0},       {"3z", R::c_notation, false, 0},
+        {"", R::c_notation, false, 0},         {" 3", R::c_notation, false, 0},
+        {"-1", R::c_notation, false, 0},       {"0x", R::c_notation, false, 0},
+    };
+    for (const auto& c : cases) {
+        uint32_t value = 12345;
+        errno = 0;
+        EXPECT_EQ(win_read_number_word(c.word, c.rule, value), c.read) << "'" << c.word << "'";
+        EXPECT_EQ(value, c.read ? c.value : 12345u) << "'" << c.word << "'";
+        EXPECT_EQ(errno, 0) << "'" << c.word << "'";
+    }
+}
