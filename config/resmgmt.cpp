@@ -160,7 +160,9 @@ bool valid_number(const char* w) {
 bool check_values(resmgmt_run& run, int keyword, uint32_t limit, int rdma_count, bool& strategy_unread) {
     const resmgmt_adapter& a = run.adapter;
     uint64_t whole_total = 0;
-    uint64_t tenths_total = 0;  // the shares to one decimal, so that fractions add up exactly
+    // In tenths: each whole share times 10, plus the digits after its '.' read as one number of tenths, so that
+    // one-digit fractions add up exactly and a longer fraction weighs at least as much as its first digit.
+    uint64_t tenths_total = 0;
     for (int j = 0; FIRST_VALUE + j < run.words; ++j) {
         const char* w = run.word(FIRST_VALUE + j);
         if (!valid_number(w)) {
@@ -187,7 +189,7 @@ bool check_values(resmgmt_run& run, int keyword, uint32_t limit, int rdma_count,
             run.failed = true;
         }
         whole_total += whole;
-        tenths_total += static_cast<uint64_t>(whole) * 10 + (dot != nullptr ? static_cast<uint32_t>(dot[1] - '0') : 0);
+        tenths_total += static_cast<uint64_t>(whole) * 10 + (dot != nullptr ? win_strtoul(dot + 1, nullptr, 10) : 0);
     }
     const int values = run.words - FIRST_VALUE;
     const bool roce = keyword == RESMGMT_ROCE_MAX;
@@ -221,8 +223,20 @@ bool check_values(resmgmt_run& run, int keyword, uint32_t limit, int rdma_count,
     return !run.failed;
 }
 
-// Sets each function's group from its value word; false when the command has ended at once (result 0).
-bool apply_values(resmgmt_run& run, int keyword) {
+// Every value keeps to one fraction digit; else the refusal is printed. The last check before the first write.
+bool fractions_fit(const resmgmt_run& run) {
+    for (int j = FIRST_VALUE; j < run.words; ++j) {
+        const char* dot = std::strchr(run.word(j), '.');
+        if (dot != nullptr && std::strlen(dot + 1) > 1) {
+            std::printf("Error : Fraction is limited to %d digit!\n", 1);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Sets each function's group from its value word (each checked before).
+void apply_values(resmgmt_run& run, int keyword) {
     const resmgmt_adapter& a = run.adapter;
     int next = FIRST_VALUE;
     for (size_t pf = 0; pf < a.pfs.size(); ++pf) {
@@ -230,14 +244,7 @@ bool apply_values(resmgmt_run& run, int keyword) {
         const char* w = run.word(next++);
         const uint32_t whole = win_strtoul(w, nullptr, 10);
         const char* dot = std::strchr(w, '.');
-        uint32_t fraction = 0;
-        if (dot != nullptr) {
-            if (std::strlen(dot + 1) > 1) {
-                std::printf("Error : Fraction is limited to %d digit!\n", 1);
-                return false;
-            }
-            fraction = static_cast<uint32_t>(dot[1] - '0');
-        }
+        const uint32_t fraction = dot != nullptr ? static_cast<uint32_t>(dot[1] - '0') : 0;
         const uint16_t value = static_cast<uint16_t>(fraction * 256 + whole);
         const uint32_t hundredths = whole * 100 + fraction;
         const bool paired = keyword == RESMGMT_MIN || keyword == RESMGMT_MAX;
@@ -259,7 +266,6 @@ bool apply_values(resmgmt_run& run, int keyword) {
                 static_cast<int>(pf));
         if ((raise || lower) && (resmgmt_group_set(a, pf, other, value) != 0 || resmgmt_commit(a, pf) != 0)) break;
     }
-    return true;
 }
 
 int32_t shares(resmgmt_run& run, int keyword) {
@@ -278,7 +284,8 @@ int32_t shares(resmgmt_run& run, int keyword) {
     bool strategy_unread = false;
     if (!check_values(run, keyword, limit, rdma_count, strategy_unread)) return 0;
     if (strategy_unread) return ending(run, false);
-    if (!apply_values(run, keyword)) return 0;
+    if (!fractions_fit(run)) return 0;
+    apply_values(run, keyword);
     return ending(run, false);
 }
 

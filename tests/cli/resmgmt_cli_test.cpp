@@ -114,9 +114,9 @@ TEST_F(ResmgmtCli, SetThenGetReadsBackAsStored) {
              ""},
             {{A, "resmgmt", "max"}, 0, "PF 0 = 40\nPF 1 = 50\n", ""},
             {{A, "resmgmt", "min"}, 0, "PF 0 = 30\nPF 1 = 50\n", ""}});
-    // A fraction of two digits stops at the function that has it; the ones before keep their new value.
+    // A fraction of two digits is refused before any function is written, also when it is not the first value.
     expect({{{A, "resmgmt", "min", "10", "20.55"}, 0, "Error : Fraction is limited to 1 digit!\n", ""},
-            {{A, "resmgmt", "min"}, 0, "PF 0 = 10\nPF 1 = 50\n", ""}});
+            {{A, "resmgmt", "min"}, 0, "PF 0 = 30\nPF 1 = 50\n", ""}});
 }
 
 TEST_F(ResmgmtCli, EveryReadStartsFromClearedValueBytes) {
@@ -158,6 +158,10 @@ TEST_F(ResmgmtCli, RefusedValuesWriteNothing) {
          "Error : Invalid input for instance 1, Please enter values from 1 to 100\n" + count, ""},
         // fractions add up in tenths: 50.9 + 49.9 is more than 100
         {{A, "resmgmt", "min", "50.9", "49.9"}, 0, total, ""},
+        // every fraction digit counts: 50 + 49 + 99 tenths
+        {{A, "resmgmt", "min", "50", "49.99"}, 0, total, ""},
+        {{A, "resmgmt", "min", "25.55", "10"}, 0, "Error : Fraction is limited to 1 digit!\n", ""},
+        {{A, "resmgmt", "max", "10", "20.55"}, 0, "Error : Fraction is limited to 1 digit!\n", ""},
         {{A, "resmgmt", "max_cmpl", "1.5", "2"}, 0, "Error : Decimal values not allowed for max_cmpl\n", ""},
         {{A, "resmgmt", "max_cmpl", "1281", "1"}, 0,
          "Error : value provided is greater than 1280 for instance 0\n"
