@@ -62,8 +62,6 @@ constexpr uint16_t OPTION_VF_LAST = 256;
 
 // The device record of the selector (in the current selection mode): true and the copy, or false.
 bool option_find_record(const char* selector, device_record& record);
-// The function count of the adapter table row of the record's adapter: true and the count, false without a row.
-bool option_adapter_function_count(const device_record& record, uint32_t& count);
 
 // True when the function configuration request says the adapter runs multi-host (a failed request: false).
 bool option_adapter_is_multi_host(const char* adapter);

@@ -5,6 +5,7 @@
 
 #include "config/option_device.h"
 #include "config/option_table.h"
+#include "device/adapter_pfs.h"
 #include "device/fw_requests.h"
 #include "device/option_methods.h"
 #include "device/selection.h"
@@ -34,7 +35,8 @@ int32_t read_function_vfs(const device_record& record, const nvm_option_request&
 
 // The function count of the record's adapter; false, logged, when the adapter table has none.
 bool logged_function_count(const device_record& record, uint32_t& count) {
-    if (option_adapter_function_count(record, count) && count != 0) return true;
+    count = static_cast<uint32_t>(qrel_nvm_adapter_pf_count(record.adapter_key));
+    if (count != 0) return true;
     qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "active_pf_count = %d\n", 0);
     return false;
 }
@@ -44,16 +46,6 @@ bool logged_function_count(const device_record& record, uint32_t& count) {
 bool option_find_record(const char* selector, device_record& record) {
     std::memset(&record, 0, sizeof record);
     return selector != nullptr && qrel_nvm_find_device(selector, selection_mode, record) == 0;
-}
-
-bool option_adapter_function_count(const device_record& record, uint32_t& count) {
-    for (int i = 0; i < adapter_table.count; ++i) {
-        if (std::strncmp(adapter_table.rows[i].key, record.adapter_key, ADAPTER_KEY_SIZE) == 0) {
-            count = adapter_table.rows[i].function_count;
-            return true;
-        }
-    }
-    return false;
 }
 
 bool option_adapter_is_multi_host(const char* adapter) {
@@ -105,7 +97,7 @@ int32_t qrel_nvm_get_active_pf_count(const char* device, const cli_option_block&
     if (!option_find_record(device, record)) return 0;
     if (print && block.debug)
         std::printf("device_id = %04x vendor_id = %04x\n", record.device_id, record.vendor_id);
-    option_adapter_function_count(record, count);
+    count = static_cast<uint32_t>(qrel_nvm_adapter_pf_count(record.adapter_key));
     return 0;
 }
 

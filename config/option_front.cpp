@@ -7,6 +7,7 @@
 #include "config/option_device.h"
 #include "config/option_parse.h"
 #include "config/option_table.h"
+#include "device/adapter_pfs.h"
 #include "device/selection.h"
 #include "common/command_ids.h"
 #include "image/status_codes.h"
@@ -57,8 +58,8 @@ int32_t check_function_index(option_command& command, const cli_option_block& bl
     device_record record;
     if (!option_find_record(command.selector, record)) return NOT_FOUND_RESULT;
     if (block.debug) std::printf("device_id = %04x vendor_id = %04x\n", record.device_id, record.vendor_id);
-    uint32_t count = 0;
-    if (!option_adapter_function_count(record, count) || count == 0) return NOT_FOUND_RESULT;
+    const uint32_t count = static_cast<uint32_t>(qrel_nvm_adapter_pf_count(record.adapter_key));
+    if (count == 0) return NOT_FOUND_RESULT;
     const bool ordinary = index <= count - 1;
     const bool virtual_function = index >= OPTION_VF_FIRST && index <= OPTION_VF_LAST;
     if (!ordinary && !virtual_function) return refuse(command, invalid, HVCRETVAL_INVALID_PARAMETER_VALUE);

@@ -8,6 +8,7 @@
 #include "device/device_info.h"
 #include "device/firmware_methods.h"
 #include "device/option_methods.h"
+#include "device/adapter_pfs.h"
 #include "device/selection.h"
 #include "common/log.h"
 #include "image/status_codes.h"
@@ -105,8 +106,7 @@ int32_t check_vfs_older(const char* device, const nvm_option_request& request) {
 int32_t check_vfs_newer(const char* device, nvm_option_request& request) {
     device_record record;
     option_find_record(device, record);
-    uint32_t functions = 0;
-    option_adapter_function_count(record, functions);
+    const uint32_t functions = static_cast<uint32_t>(qrel_nvm_adapter_pf_count(record.adapter_key));
     const nvm_option_request saved = request;
     uint32_t sum = 0;
     for (uint32_t f = 0; f < functions; ++f) {

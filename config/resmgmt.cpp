@@ -8,6 +8,7 @@
 #include "common/log.h"
 #include "common/win_numbers.h"
 #include "config/option_commands.h"
+#include "device/adapter_pfs.h"
 #include "device/firmware_methods.h"
 #include "device/selection.h"
 #include "image/status_codes.h"
@@ -59,9 +60,7 @@ int32_t ending(const resmgmt_run& run, bool get) {
     if (get) return 0;
     std::printf("Resource management settings are applied Successfully\n");
     device_record record;
-    const char* adapter = qrel_nvm_find_device(run.adapter.selector, selection_mode, record) == 0
-                              ? record.adapter_name
-                              : run.adapter.selector;
+    const char* adapter = qrel_nvm_adapter_name_of(run.adapter.selector, record);
     uint8_t reset_type = 0;
     const int32_t queried = qrel_nvm_query_fw_status(adapter, 0, 1, reset_type);
     if (queried != 0) return queried;
@@ -397,13 +396,9 @@ bool find_adapter_functions(const char* selector, resmgmt_adapter& a, int32_t& s
     status = qrel_nvm_find_device(selector, selection_mode, selected);
     if (status != 0) return false;
     a.selector = selector;
-    for (int i = 0; i < adapter_table.count; ++i)
-        if (std::strcmp(adapter_table.rows[i].key, selected.adapter_key) == 0)
-            a.pf_count = adapter_table.rows[i].function_count;
+    a.pf_count = qrel_nvm_adapter_pf_count(selected.adapter_key);
     if (a.pf_count == 0) return false;
-    for (int i = 0; i < g_device_count; ++i)
-        if (std::strcmp(g_device_records[i].adapter_key, selected.adapter_key) == 0)
-            a.pfs.push_back(&g_device_records[i]);
+    a.pfs = qrel_nvm_adapter_records(selected.adapter_key);
     return true;
 }
 

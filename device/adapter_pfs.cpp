@@ -3,27 +3,23 @@
 #include <cstring>
 
 #include "common/log.h"
-#include "device/device_record.h"
 #include "device/fmsg_requests.h"
 #include "device/selection.h"
 
-namespace {
-
-// Calls `visit(position, record)` for each record that shares the adapter key of `device`; false when the device
-// is not found.
-template <typename Visit>
-bool for_each_pf(const char* device, Visit visit) {
-    device_record selected{};
-    if (qrel_nvm_find_device(device, selection_mode, selected) != 0) return false;
-    uint32_t position = 0;
-    for (int i = 0; i < g_device_count; ++i) {
-        if (std::strcmp(g_device_records[i].adapter_key, selected.adapter_key) != 0) continue;
-        if (!visit(position++, g_device_records[i])) break;
-    }
-    return true;
+std::vector<device_record*> qrel_nvm_adapter_records(const char* adapter_key) {
+    std::vector<device_record*> records;
+    for (int i = 0; i < g_device_count; ++i)
+        if (std::strcmp(g_device_records[i].adapter_key, adapter_key) == 0) records.push_back(&g_device_records[i]);
+    return records;
 }
 
-}  // namespace
+bool qrel_nvm_adapter_records_of(const char* device, uint8_t mode, std::vector<device_record*>& records) {
+    records.clear();
+    device_record selected{};
+    if (qrel_nvm_find_device(device, mode, selected) != 0) return false;
+    records = qrel_nvm_adapter_records(selected.adapter_key);
+    return true;
+}
 
 int qrel_nvm_adapter_pf_count(const char* adapter_key) {
     for (int r = 0; r < adapter_table.count; ++r)
@@ -31,33 +27,24 @@ int qrel_nvm_adapter_pf_count(const char* adapter_key) {
     return 0;
 }
 
-int32_t qrel_nvm_read_vf_count_table(const char* device, int pf_count, vf_count_table& table) {
-    std::memset(&table, 0, sizeof table);
-    const bool found = for_each_pf(device, [&](uint32_t position, const device_record& r) {
-        if (static_cast<int>(position) >= pf_count) return false;
-        uint16_t count = 0;
-        if (qrel_nvm_query_func_cfg_word(r.adapter_name, r.domain, r.bus, r.device, r.function, count) != 0)
-            return true;
-        if (r.function >= VF_TABLE_FUNCTIONS) return true;
-        table.by_function[r.function] = count;
-        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "FID 0x%x qrelnvm_reg_vfs[%d] = %d\n", r.function, r.function,
-                    count);
-        table.total += count;
-        return true;
-    });
-    if (found) return 0;
-    qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: Getting device information failed\n",
-                "qrel_nvm_read_vf_count_table");
-    return 17;
-}
-
-bool qrel_nvm_pf_function_number(const char* device, uint32_t position, uint32_t& function) {
-    bool seen = false;
-    for_each_pf(device, [&](uint32_t at, const device_record& r) {
-        if (at != position) return true;
-        function = r.function;
-        seen = true;
-        return false;
-    });
-    return seen;
+int32_t qrel_nvm_get_active_vf_count(const char* device, uint8_t mode, int pf_count, pf_vf_counts& counts) {
+    counts = pf_vf_counts();
+    std::vector<device_record*> records;
+    if (!qrel_nvm_adapter_records_of(device, mode, records)) {
+        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: Getting device information failed\n",
+                    "qrel_nvm_get_active_vf_count");
+        return 17;
+    }
+    for (int position = 0; position < pf_count && position < static_cast<int>(records.size()); ++position) {
+        const device_record& r = *records[position];
+        pf_vf_count pf;
+        pf.read = qrel_nvm_query_func_cfg_word(r.adapter_name, r.domain, r.bus, r.device, r.function, pf.count) == 0;
+        if (!pf.read) pf.count = 0;
+        counts.pfs.push_back(pf);
+        if (!pf.read) continue;
+        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "FID 0x%x qrelnvm_reg_vfs[%d] = %d\n", r.function, position,
+                    pf.count);
+        counts.total += pf.count;
+    }
+    return 0;
 }

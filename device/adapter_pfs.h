@@ -1,24 +1,34 @@
-// An adapter's physical functions: their count in the adapter table, the PCI function number of the PF at a
-// position, and their registered virtual-function counts, kept by PCI function number in a bounded table.
+// An adapter's physical functions (PFs): the device records that share its adapter key, in record order (a PF's
+// position in that order is its PF number), their count in the adapter table, and the registered
+// virtual-function (VF) count of each PF, kept by position: two PFs of one adapter on different buses may have
+// the same PCI function number.
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "device/device_record.h"
+
+// The records of this run that share `adapter_key`, in record order.
+std::vector<device_record*> qrel_nvm_adapter_records(const char* adapter_key);
+// The records of the adapter of the function that `device` selects in `mode`; false when it selects none.
+[[nodiscard]] bool qrel_nvm_adapter_records_of(const char* device, uint8_t mode, std::vector<device_record*>& records);
 
 // The function count of the adapter-table row with `adapter_key` (0 when there is none).
 int qrel_nvm_adapter_pf_count(const char* adapter_key);
 
-constexpr uint32_t VF_TABLE_FUNCTIONS = 256;  // PCI function numbers 0..255
+struct pf_vf_count {
+    bool read = false;   // false when the PF did not answer
+    uint16_t count = 0;  // 0 when not read
+};
+struct pf_vf_counts {
+    std::vector<pf_vf_count> pfs;  // by PF position
+    uint32_t total = 0;            // of the counts read
 
-struct vf_count_table {
-    uint16_t by_function[VF_TABLE_FUNCTIONS];  // 0 for a function not asked or not answering
-    uint32_t total;
+    uint16_t at(uint32_t position) const { return position < pfs.size() ? pfs[position].count : 0; }
 };
 
-// Zeroes `table`, then asks each of the first `pf_count` functions of the adapter of `device` (in record order)
-// for its registered VF count; a failed query, or a function number outside the table, adds nothing. Returns 0,
-// or 17 when the device is not found.
-[[nodiscard]] int32_t qrel_nvm_read_vf_count_table(const char* device, int pf_count, vf_count_table& table);
-
-// The PCI function number of the adapter's PF at `position` (record order among the functions that share the
-// adapter key of `device`); false when there is no such PF.
-[[nodiscard]] bool qrel_nvm_pf_function_number(const char* device, uint32_t position, uint32_t& function);
+// Asks each of the first `pf_count` PFs of the adapter of `device` (selected in `mode`) for its registered VF
+// count; a failed query adds nothing. Returns 0, or 17 when the device is not found.
+[[nodiscard]] int32_t qrel_nvm_get_active_vf_count(const char* device, uint8_t mode, int pf_count,
+                                                   pf_vf_counts& counts);

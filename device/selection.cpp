@@ -55,6 +55,10 @@ int32_t qrel_nvm_find_device(const char* selector, uint8_t mode, device_record& 
     return NOT_FOUND;
 }
 
+const char* qrel_nvm_adapter_name_of(const char* selector, device_record& record) {
+    return qrel_nvm_find_device(selector, selection_mode, record) == 0 ? record.adapter_name : selector;
+}
+
 bool qrel_nvm_parse_pci_address(const char* text) {
     const std::string copy = text != nullptr ? std::string(text).substr(0, SELECTOR_MAX) : std::string();
     size_t colons = 0;

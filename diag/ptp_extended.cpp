@@ -113,12 +113,13 @@ int32_t check_pf_number(int name, const char* value, int pf_count, uint8_t* requ
 }
 
 // primary_vf and secondary_vf: a VF number below the registered VF count of the owning PF, found by that PF's
-// own PCI function number.
+// position in the adapter.
 int32_t check_vf_number(const char* selector, int name, const char* value, int pf_count) {
     const char* word = PTP_NAMES[name];
-    if (!is_digit_string(value)) return integer_refused(word);
-    vf_count_table counts;
-    if (qrel_nvm_read_vf_count_table(selector, pf_count, counts) != 0) {
+    uint32_t vf = 0;
+    if (!win_read_number_word(value, number_word::digits, vf)) return integer_refused(word);
+    pf_vf_counts counts;
+    if (qrel_nvm_get_active_vf_count(selector, selection_mode, pf_count, counts) != 0) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "Failed to get active vf count.\n");
         return INVALID_CONFIGURATION;
     }
@@ -127,11 +128,7 @@ int32_t check_vf_number(const char* selector, int name, const char* value, int p
         return BAD_VALUE;
     }
     const uint16_t owner = g_vf_owner[name == PRIMARY_VF ? 0 : 1];
-    uint32_t function = 0;
-    int available = 0;
-    if (qrel_nvm_pf_function_number(selector, owner, function) && function < VF_TABLE_FUNCTIONS)
-        available = counts.by_function[function];
-    const uint32_t vf = win_strtoul(value, nullptr, 0);
+    const int available = counts.at(owner);
     if (vf >= static_cast<uint32_t>(available)) {
         qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_ERROR,
                     "Invalid configuration. Given %s id %u not configured. Available vf's are from 0 to %d.\n", word,

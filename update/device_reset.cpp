@@ -1,11 +1,9 @@
 #include "update/device_reset.h"
 
-#include <strings.h>
-
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
+#include "device/adapter_pfs.h"
 #include "device/device_record.h"
 #include "device/firmware_methods.h"
 #include "device/fmsg_requests.h"
@@ -32,27 +30,11 @@ double elapsed_seconds() {
     return s;
 }
 
-// The records that share the adapter key of `device`, in record order, at most 16; false when it is not found.
-bool adapter_records(const char* device, std::vector<device_record>& records) {
-    records.clear();
-    device_record record{};
-    if (qrel_nvm_find_device(device, SELECT_BY_NAME, record) != 0) return false;
-    for (int i = 0; i < g_device_count && records.size() < RESET_MAX_FUNCTIONS; ++i)
-        if (std::strcmp(g_device_records[i].adapter_key, record.adapter_key) == 0) records.push_back(g_device_records[i]);
-    return true;
-}
-
 // How many of the adapter's records a check covers: the first `pf_count`, at most 16. 0 when none is counted or
 // fewer records than that were found: a check that covers nothing must fail, never pass.
-int checked_functions(int pf_count, const std::vector<device_record>& records) {
+int checked_functions(int pf_count, const std::vector<device_record*>& records) {
     const int n = pf_count < RESET_MAX_FUNCTIONS ? pf_count : RESET_MAX_FUNCTIONS;
     return n > 0 && static_cast<int>(records.size()) >= n ? n : 0;
-}
-
-int active_pf_count(const char* key) {
-    for (int r = 0; r < adapter_table.count; ++r)
-        if (std::strcmp(adapter_table.rows[r].key, key) == 0) return adapter_table.rows[r].function_count;
-    return 0;
 }
 
 void print_reset_completed() {
@@ -81,31 +63,10 @@ bool images_synchronised(const char* device, uint32_t generation) {
 
 }  // namespace
 
-int32_t qrel_nvm_get_active_vf_count(const char* device, int pf_count, std::map<uint32_t, uint16_t>& vf_counts,
-                                     uint32_t& total) {
-    std::vector<device_record> records;
-    if (!adapter_records(device, records)) {
-        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: Getting device information failed\n",
-                    "qrel_nvm_get_active_vf_count");
-        return 17;
-    }
-    total = 0;
-    for (int i = 0; i < pf_count && i < static_cast<int>(records.size()); ++i) {
-        const device_record& r = records[i];
-        uint16_t count = 0;
-        if (qrel_nvm_query_func_cfg_word(r.adapter_name, r.domain, r.bus, r.device, r.function, count) != 0) continue;
-        vf_counts[r.function] = count;
-        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "FID 0x%x qrelnvm_reg_vfs[%d] = %d\n", r.function, r.function,
-                    count);
-        total += count;
-    }
-    return 0;
-}
-
 int32_t qrel_nvm_check_pf_status(const char* device, int pf_count, int& loaded, uint32_t limit_seconds) {
     qrel_nvm_start_timer();
-    std::vector<device_record> records;
-    const int n = adapter_records(device, records) ? checked_functions(pf_count, records) : 0;
+    std::vector<device_record*> records;
+    const int n = qrel_nvm_adapter_records_of(device, SELECT_BY_NAME, records) ? checked_functions(pf_count, records) : 0;
     if (n == 0) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "%s: no physical function to check\n", "qrel_nvm_check_pf_status");
         return 1;
@@ -114,7 +75,7 @@ int32_t qrel_nvm_check_pf_status(const char* device, int pf_count, int& loaded, 
     while (true) {
         for (int i = 0; i < n; ++i) {
             if (answered[i]) continue;
-            const device_record& r = records[i];
+            const device_record& r = *records[i];
             const int32_t status = qrel_nvm_check_fid_ver_get(r.adapter_name, r.domain, r.bus, r.device, r.function);
             if (status == 0) {
                 answered[i] = true;
@@ -136,11 +97,11 @@ int32_t qrel_nvm_check_pf_status(const char* device, int pf_count, int& loaded, 
     }
 }
 
-int32_t qrel_nvm_check_vf_status(const char* device, int pf_count, const std::map<uint32_t, uint16_t>& vf_before,
+int32_t qrel_nvm_check_vf_status(const char* device, int pf_count, const pf_vf_counts& vf_before,
                                  uint32_t& loaded_total, uint32_t limit_seconds) {
     qrel_nvm_start_timer();
-    std::vector<device_record> records;
-    if (!adapter_records(device, records)) {
+    std::vector<device_record*> records;
+    if (!qrel_nvm_adapter_records_of(device, SELECT_BY_NAME, records)) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "%s: Getting device information failed\n",
                     "qrel_nvm_check_vf_status");
         return 17;
@@ -155,16 +116,15 @@ int32_t qrel_nvm_check_vf_status(const char* device, int pf_count, const std::ma
     while (true) {
         for (int i = 0; i < n; ++i) {
             if (done[i]) continue;
-            const device_record& r = records[i];
+            const device_record& r = *records[i];
             // A function whose count could not be read before the reset can never be shown to have its VFs back.
-            const auto before = vf_before.find(r.function);
-            const bool known = before != vf_before.end();
-            const uint16_t expected = known ? before->second : 0;
+            const bool known = i < static_cast<int>(vf_before.pfs.size()) && vf_before.pfs[i].read;
+            const uint16_t expected = vf_before.at(static_cast<uint32_t>(i));
             uint16_t count = 0;
             if (qrel_nvm_query_func_cfg_word(r.adapter_name, r.domain, r.bus, r.device, r.function, count) == 0) {
                 now[i] = count;
                 qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "FID (0x%x) registered_vfs = %d qrelnvm_reg_vfs[%d] = %d\n",
-                            r.function, count, r.function, expected);
+                            r.function, count, i, expected);
                 if (known && count == expected) {
                     done[i] = true;
                     continue;
@@ -188,12 +148,13 @@ int32_t qrelnvm_invoke_device_reset(const install_entry& entry) {
     device_record record{};
     const int32_t found = qrel_nvm_find_device(entry.name, SELECT_BY_NAME, record);
     if (found != 0) return found;
-    const int pf_count = active_pf_count(entry.adapter_key);
+    const int pf_count = qrel_nvm_adapter_pf_count(entry.adapter_key);
     qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "active_pf_count = %d\n", pf_count);
-    std::map<uint32_t, uint16_t> vf_before;
-    uint32_t vf_total = 0;
-    const int32_t vf_status = qrel_nvm_get_active_vf_count(entry.name, pf_count, vf_before, vf_total);
+    pf_vf_counts vf_before;
+    const int32_t vf_status = qrel_nvm_get_active_vf_count(
+        entry.name, SELECT_BY_NAME, pf_count < RESET_MAX_FUNCTIONS ? pf_count : RESET_MAX_FUNCTIONS, vf_before);
     if (vf_status != 0) return vf_status;
+    const uint32_t vf_total = vf_before.total;
     qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "Total Registered VF's in FW = %d\n", vf_total);
     uint32_t counter_before = 0;
     // Without the counter as it was, no later reading can show that the firmware went through the reset.

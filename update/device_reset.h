@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 
 #include "common/option_block.h"
+#include "device/adapter_pfs.h"
 #include "update/install_entry.h"
 
 constexpr int RESET_MAX_FUNCTIONS = 16;
@@ -14,19 +14,15 @@ constexpr int RESET_MAX_FUNCTIONS = 16;
 // back, or the status of the device lookup.
 [[nodiscard]] int32_t qrelnvm_invoke_device_reset(const install_entry& entry);
 
-// The registered VF count of each of the adapter's first `pf_count` functions (at most 16), by function number,
-// and their total. Returns the device lookup status.
-[[nodiscard]]
-int32_t qrel_nvm_get_active_vf_count(const char* device, int pf_count, std::map<uint32_t, uint16_t>& vf_counts,
-                                     uint32_t& total);
 // 0 when every PF answered the version query, 1 when the limit (seconds) passed first, or at once when there is
 // no PF to ask (none counted, the adapter not found, fewer records than counted); `loaded` counts the PFs that
 // answered.
 [[nodiscard]] int32_t qrel_nvm_check_pf_status(const char* device, int pf_count, int& loaded, uint32_t limit_seconds);
-// 0 when every PF has its former VF count back, 1 otherwise (a PF missing from `vf_before` never has, and a check
-// with no PF fails), 17 when the adapter is not found; `loaded_total` gets the counts seen at the end.
+// 0 when every PF has its former VF count back (`vf_before`, by PF position), 1 otherwise (a PF whose count was
+// not read before never has, and a check with no PF fails), 17 when the adapter is not found; `loaded_total` gets
+// the counts seen at the end.
 [[nodiscard]]
-int32_t qrel_nvm_check_vf_status(const char* device, int pf_count, const std::map<uint32_t, uint16_t>& vf_before,
+int32_t qrel_nvm_check_vf_status(const char* device, int pf_count, const pf_vf_counts& vf_before,
                                  uint32_t& loaded_total, uint32_t limit_seconds);
 
 // The reset command on the selected adapter; the result is the exit code.

@@ -149,10 +149,6 @@ int32_t explain_health_word(const char* device, int32_t verbose, bool& healthy) 
     return 0;
 }
 
-const char* adapter_of(const char* selector, device_record& record) {
-    return qrel_nvm_find_device(selector, selection_mode, record) == 0 ? record.adapter_name : selector;
-}
-
 }  // namespace
 
 int32_t qrelnvm_invoke_device_health_check(const char* device, int32_t verbose, bool& healthy) {
@@ -175,7 +171,7 @@ int32_t qrelnvm_invoke_fw_sync(const char* device, uint32_t& sync_status) {
 int32_t qrelnvm_device_health_check_command(const char* selector, const cli_option_block& block,
                                             command_error_printer print_error) {
     device_record record{};
-    const char* device = adapter_of(selector, record);
+    const char* device = qrel_nvm_adapter_name_of(selector, record);
     bool healthy = true;
     const int32_t result = qrelnvm_invoke_device_health_check(device, block.verbosity, healthy);
     if (result == RESULT_READ_FAILED) {
@@ -197,7 +193,7 @@ int32_t qrelnvm_device_health_check_command(const char* selector, const cli_opti
 
 int32_t qrelnvm_fw_sync_command(const char* selector, command_error_printer print_error) {
     device_record record{};
-    const char* device = adapter_of(selector, record);
+    const char* device = qrel_nvm_adapter_name_of(selector, record);
     uint8_t reset_type = 0;
     if (qrel_nvm_query_fw_status(device, 0, 0, reset_type) != 0) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "Failed to query fw reboot status.\n");

@@ -172,7 +172,7 @@ int32_t qrelnvm_show_livepatch_versions(const char* device, uint32_t generation)
 int32_t qrelnvm_livepatch_command(const char* selector, const std::vector<std::string>& words,
                                   const cli_option_block& block, whole_file_reader reader) {
     device_record record{};
-    const char* device = qrel_nvm_find_device(selector, selection_mode, record) == 0 ? record.adapter_name : selector;
+    const char* device = qrel_nvm_adapter_name_of(selector, record);
     uint32_t generation = 0;
     qrel_nvm_get_device_kind(device, generation);
     uint8_t caps[FUNC_QCAPS_RESPONSE_SIZE] = {};

@@ -1,5 +1,5 @@
 // get_ptp_extended and set_ptp_extended through the binary: the capability test, every name and value rule,
-// the 32-bit number reading, and the VF checks by the owning PF's own function number.
+// the 32-bit number reading, and the VF checks by the owning PF's position in the adapter.
 #include <gtest/gtest.h>
 
 #include "tests/cli/clock_cli.h"
@@ -129,17 +129,37 @@ TEST_F(PtpCli, VfNumbersAreCheckedAgainstTheOwningFunction) {
     });
     const std::string log = logged_by(A, {"set_ptp_extended", "primary_vf_pf", "1", "primary_vf", "2"});
     EXPECT_NE(log.find("Failed to get the starting vf_id and status -59\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("FID 0x4 qrelnvm_reg_vfs[4] = 3\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("FID 0x4 qrelnvm_reg_vfs[1] = 3\n"), std::string::npos) << log;
 }
 
-TEST_F(PtpCli, FunctionNumbersBeyondTheTableCountNoVfs) {
+TEST_F(PtpCli, VfCountsFollowThePfPositionWhateverItsFunctionNumber) {
     builder.machine().functions[0].properties["ADDRESS"] = 0xFFFF;
     builder.machine().functions[0].firmware.registered_vfs = 5;
     write();
     check({
-        at(A, {"set_ptp_extended", "primary_vf_pf", "0", "primary_vf", "0"}, 16, "",
-           vf_not_configured("primary_vf", "0", -1)),
+        at(A, {"set_ptp_extended", "primary_vf_pf", "0", "primary_vf", "4"}, 63, "", kInvalid),
+        at(A, {"set_ptp_extended", "primary_vf_pf", "0", "primary_vf", "5"}, 16, "",
+           vf_not_configured("primary_vf", "5", 4)),
         at(A, {"set_ptp_extended", "primary_vf_pf", "1", "primary_vf", "2"}, 63, "", kInvalid),
+    });
+}
+
+TEST_F(PtpCli, TwoPfsAtOneFunctionNumberKeepTheirOwnVfCounts) {
+    // A multi-host layout: PF 1 sits on a bus of its own, at function 0 as PF 0 does.
+    sim::Function& pf1 = builder.machine().functions[1];
+    pf1.properties["BUSNUMBER"] = 0x3c;
+    pf1.properties["ADDRESS"] = 0;
+    builder.machine().functions[0].firmware.registered_vfs = 5;
+    pf1.firmware.registered_vfs = 2;
+    write();
+    using W = std::vector<std::string>;
+    check({
+        at(A, W{"set_ptp_extended", "primary_vf_pf", "0", "primary_vf", "4"}, 63, "", kInvalid),
+        at(A, W{"set_ptp_extended", "primary_vf_pf", "1", "primary_vf", "4"}, 16, "",
+           vf_not_configured("primary_vf", "4", 1)),
+        at(A, W{"set_ptp_extended", "secondary_vf_pf", "1", "secondary_vf", "1"}, 63, "", kInvalid),
+        at(A, W{"set_ptp_extended", "secondary_vf_pf", "0", "secondary_vf", "5"}, 16, "",
+           vf_not_configured("secondary_vf", "5", 4)),
     });
 }
 

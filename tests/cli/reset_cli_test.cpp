@@ -69,6 +69,14 @@ TEST_F(ResetCli, HotResetOutcomes) {
         {"second function never answers",
          [](ResetCli& t) { t.fresh().add_fault("firmware.reset", "function", "a0.f1"); }, 41,
          kCompleted + "1 out of 2 physical functions loaded successfully\n"},
+        // A multi-host layout: both functions at function number 0, on buses of their own, each with its own VFs.
+        {"two functions at one function number", [](ResetCli& t) {
+             std::vector<sim::Function>& f = t.fresh().machine().functions;
+             f[1].properties["BUSNUMBER"] = 0x5b;
+             f[1].properties["ADDRESS"] = 0;
+             f[0].firmware.registered_vfs = 5;
+             f[1].firmware.registered_vfs = 2;
+         }, 0, kCompleted},
         {"virtual functions do not return",
          [](ResetCli& t) { t.fresh(4).add_fault("firmware.reset", "vfs", "a0.f1"); }, 42,
          kCompleted + "4 out of 8 virtual functions loaded successfully\n"},

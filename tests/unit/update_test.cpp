@@ -144,11 +144,13 @@ TEST_F(UpdateSim, FunctionChecksAfterAResetNeverPassOverNothing) {
         {"more functions counted than found", name, 2},
         {"adapter not found", "no such adapter", 1},
     };
+    pf_vf_counts none_before;
+    none_before.pfs = {pf_vf_count{true, 0}};
     for (const auto& c : cases) {
         int loaded = 0;
         uint32_t vf_loaded = 0;
         EXPECT_NE(qrel_nvm_check_pf_status(c.device.c_str(), c.pf_count, loaded, 100), 0) << c.label;
-        EXPECT_NE(qrel_nvm_check_vf_status(c.device.c_str(), c.pf_count, {{0, 0}}, vf_loaded, 100), 0) << c.label;
+        EXPECT_NE(qrel_nvm_check_vf_status(c.device.c_str(), c.pf_count, none_before, vf_loaded, 100), 0) << c.label;
     }
 }
 
