@@ -50,6 +50,15 @@ int32_t qrel_nvm_query_func_caps(const char* adapter, uint8_t* response) {
     return send_simple(adapter, FMSG_FUNC_QCAPS, true, response, FUNC_QCAPS_RESPONSE_SIZE);
 }
 
+int32_t qrel_nvm_has_func_capability(const char* adapter, func_capability capability, bool& present) {
+    present = false;
+    uint8_t caps[FUNC_QCAPS_RESPONSE_SIZE];
+    const int32_t status = qrel_nvm_query_func_caps(adapter, caps);
+    if (status != 0) return status;
+    present = (le32_at(caps + capability.offset) & capability.mask) != 0;
+    return 0;
+}
+
 int32_t qrel_nvm_query_func_cfg_word(const char* adapter, uint32_t, uint32_t, uint32_t, uint32_t, uint16_t& count) {
     uint8_t response[FMSG_FUNC_CFG_RESPONSE_LENGTH];
     const int32_t status = query_func_cfg(adapter, response);

@@ -32,6 +32,17 @@ constexpr size_t SYNCE_RESPONSE_SIZE = 16;
 
 // Function capabilities of the calling function: the whole 96-byte response.
 [[nodiscard]] int32_t qrel_nvm_query_func_caps(const char* adapter, uint8_t* response);
+
+// One bit of the function capabilities: `mask` in the little-endian u32 at `offset` of the response.
+struct func_capability {
+    size_t offset;
+    uint32_t mask;
+};
+constexpr func_capability FUNC_CAP_PTP_EXTENDED = {12, 1u << 2};
+constexpr func_capability FUNC_CAP_LIVE_PATCH = {80, 1u << 10};
+constexpr func_capability FUNC_CAP_SYNCE = {88, 1u << 7};  // bit 7 of the clock flags, byte 88
+// Asks the function capabilities and tests one bit: 0 and `present`, or the query's failure (`present` false).
+[[nodiscard]] int32_t qrel_nvm_has_func_capability(const char* adapter, func_capability capability, bool& present);
 // The registered virtual-function count of the function configuration.
 [[nodiscard]] int32_t qrel_nvm_query_func_cfg_word(const char* adapter, uint32_t domain, uint32_t bus, uint32_t device,
                                      uint32_t function, uint16_t& count);

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr const char* VALIDATOR = "qerlnvm_validate_ptp_ext_params_value";
-constexpr uint32_t PTP_EXTENDED_CAPABILITY = 1u << 2;  // function capabilities, flags at 12
 constexpr int32_t QUERY_FAILED = 64;
 constexpr int32_t NOT_SUPPORTED = 2;
 constexpr int32_t SYNTAX = 15;
@@ -58,12 +57,12 @@ const ptp_texts SET_TEXTS = {
 
 // 0 when the adapter has the PTP extended parameters, else the exit code (its text printed).
 int32_t ptp_support_test(const char* selector, const ptp_texts& texts) {
-    uint8_t caps[FUNC_QCAPS_RESPONSE_SIZE] = {};
-    if (qrel_nvm_query_func_caps(selector, caps) != 0) {
+    bool present = false;
+    if (qrel_nvm_has_func_capability(selector, FUNC_CAP_PTP_EXTENDED, present) != 0) {
         clock_console_error(texts.query_failed);
         return QUERY_FAILED;
     }
-    if ((le32_at(caps + 12) & PTP_EXTENDED_CAPABILITY) == 0) {
+    if (!present) {
         clock_console_error(texts.not_supported);
         return NOT_SUPPORTED;
     }

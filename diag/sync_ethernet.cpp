@@ -13,7 +13,6 @@
 namespace {
 
 constexpr const char* VALIDATOR = "qerlnvm_validate_synce_param_values";
-constexpr uint8_t SYNCE_CAPABILITY = 0x80;  // function capabilities, byte 88
 constexpr int32_t GET_QUERY_FAILED = 75;
 constexpr int32_t SET_FAILED = 74;
 constexpr int32_t NOT_SUPPORTED = 2;
@@ -35,12 +34,12 @@ void log_query_failed() {
 // 0 when the firmware has the synchronous Ethernet clock outputs; `query_failed` when the capabilities query
 // fails (only the log says so), 2 when the adapter lacks them.
 int32_t synce_support_test(const char* selector, int32_t query_failed) {
-    uint8_t caps[FUNC_QCAPS_RESPONSE_SIZE] = {};
-    if (qrel_nvm_query_func_caps(selector, caps) != 0) {
+    bool present = false;
+    if (qrel_nvm_has_func_capability(selector, FUNC_CAP_SYNCE, present) != 0) {
         log_query_failed();
         return query_failed;
     }
-    if ((caps[88] & SYNCE_CAPABILITY) == 0) {
+    if (!present) {
         clock_console_error("Synchronous ethernet does not support on this hardware.\n");
         return NOT_SUPPORTED;
     }

@@ -19,7 +19,6 @@ namespace {
 
 constexpr int32_t BAD_VALUE = 16;
 constexpr int32_t FIRMWARE_LACKS_USAGE = 7;
-constexpr uint8_t SYNCE_CAPABILITY = 0x80;  // function capabilities, byte 88
 constexpr uint32_t TSIO_PINS = 4;
 
 enum pin_usage : uint8_t {
@@ -108,8 +107,8 @@ int32_t qrelnvm_set_tsio_function_pin(const char* selector, const argument_table
         return refuse("Invalid pin usage strings. Valid values are \"none\", \"pps_in\", \"pps_out\", \"sync_in\", "
                       "\"sync_out\", \"synce_primary_clock_out\"and \"synce_secondary_clock_out\"\n");
     if ((usage == USAGE_SYNCE_PRIMARY || usage == USAGE_SYNCE_SECONDARY) && pin < 2) {
-        uint8_t caps[FUNC_QCAPS_RESPONSE_SIZE] = {};
-        if (qrel_nvm_query_func_caps(selector, caps) == 0 && (caps[88] & SYNCE_CAPABILITY) == 0) {
+        bool present = false;
+        if (qrel_nvm_has_func_capability(selector, FUNC_CAP_SYNCE, present) == 0 && !present) {
             qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_ERROR, "Configuring \"%s\" is not supported by the firmware.\n",
                         PIN_USAGES[usage]);
             return FIRMWARE_LACKS_USAGE;

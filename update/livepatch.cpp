@@ -31,7 +31,6 @@ const livepatch_target& SECURE = TARGETS[1];
 const livepatch_target& ZUNTA = TARGETS[2];
 
 constexpr uint32_t NEWER_GENERATION = 8;
-constexpr uint32_t LIVEPATCH_CAPABILITY = 0x400;  // in the u32 at 80 of the function capabilities
 constexpr int32_t EXIT_QUERY_FAILED = 49;
 constexpr int32_t EXIT_NOT_SUPPORTED = 2;
 constexpr int32_t EXIT_SYNTAX = 15;
@@ -175,13 +174,13 @@ int32_t qrelnvm_livepatch_command(const char* selector, const std::vector<std::s
     const char* device = qrel_nvm_adapter_name_of(selector, record);
     uint32_t generation = 0;
     qrel_nvm_get_device_kind(device, generation);
-    uint8_t caps[FUNC_QCAPS_RESPONSE_SIZE] = {};
-    if (qrel_nvm_query_func_caps(device, caps) != 0) {
+    bool capable = false;
+    if (qrel_nvm_has_func_capability(device, FUNC_CAP_LIVE_PATCH, capable) != 0) {
         qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_ERROR,
                     "Failed to query/configure the livepatch. Please check the qrelnvm.log file for more details.\n");
         return EXIT_QUERY_FAILED;
     }
-    if ((le32_at(caps + 80) & LIVEPATCH_CAPABILITY) == 0) {
+    if (!capable) {
         qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_ERROR, "Command doesn't support on this hardware.\n");
         return EXIT_NOT_SUPPORTED;
     }
