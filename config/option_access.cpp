@@ -19,11 +19,6 @@ namespace {
 
 constexpr size_t ACCESS_ARGUMENT_SIZE = 128;
 
-// The adapter name of the device (the selector itself when no record matches).
-const char* adapter_name_of(const char* device, device_record& record) {
-    return option_find_record(device, record) ? record.adapter_name : device;
-}
-
 void compose_argument(char* text, uint16_t option, uint16_t instance, uint16_t value, uint16_t operation,
                       bool shared) {
     if (operation == NVM_OPTION_SET) {
@@ -66,7 +61,7 @@ int32_t qrel_nvm_access_option(const char* device, nvm_option_request* request, 
     request->dimensions = 0;
     request->operation = operation;
     device_record record;
-    const char* adapter = adapter_name_of(device, record);
+    const char* adapter = qrel_nvm_adapter_name_of(device, record);
     if (operation != NVM_OPTION_SET && operation != NVM_OPTION_GET) {
         const int32_t status = qrel_nvm_flush(adapter, request->target_word);
         if (status == 0) return 0;
@@ -128,7 +123,7 @@ int32_t qrelnvm_restore_factory_defaults(const char* selector, cli_option_block&
     }
     device_record record;
     uint8_t result = 0;
-    const int32_t status = qrel_nvm_factory_defaults(adapter_name_of(selector, record), 0, result);
+    const int32_t status = qrel_nvm_factory_defaults(qrel_nvm_adapter_name_of(selector, record), 0, result);
     if (status == 0 && result == 1) {
         std::printf("Restored NVM Factory Defaults. A system reboot is needed to take effect.\n");
         return 0;
