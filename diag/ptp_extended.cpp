@@ -7,7 +7,6 @@
 #include "common/win_numbers.h"
 #include "diag/clock_commands.h"
 #include "diag/clock_outcome.h"
-#include "config/option_parse.h"
 #include "device/adapter_pfs.h"
 #include "device/fmsg_requests.h"
 #include "device/platform_services.h"

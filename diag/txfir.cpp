@@ -69,7 +69,8 @@ int32_t qrelnvm_set_txfir(const char* selector, const argument_table& args) {
     const int32_t status = read_modulation(selector, args, modulation);
     if (status != 0) return status;
     uint32_t lane_mask = 0;
-    if (!win_read_number_word(args[LANE_SLOT], number_word::digits_whole, lane_mask) || lane_mask < 1 || lane_mask > TXFIR_HIGHEST_LANE) {
+    if (!win_read_number_word(args[LANE_SLOT], number_word::digits_whole, lane_mask) || lane_mask < 1 ||
+        lane_mask > TXFIR_HIGHEST_LANE) {
         qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_INFO, "Error: Invalid lane mask. Valid range is from 1 to %hhu\n",
                     static_cast<unsigned char>(TXFIR_HIGHEST_LANE));
         return TXFIR_INVALID_ARGUMENT;

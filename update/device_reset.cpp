@@ -66,7 +66,8 @@ bool images_synchronised(const char* device, uint32_t generation) {
 int32_t qrel_nvm_check_pf_status(const char* device, int pf_count, int& loaded, uint32_t limit_seconds) {
     qrel_nvm_start_timer();
     std::vector<device_record*> records;
-    const int n = qrel_nvm_adapter_records_of(device, SELECT_BY_NAME, records) ? checked_functions(pf_count, records) : 0;
+    const bool found = qrel_nvm_adapter_records_of(device, SELECT_BY_NAME, records);
+    const int n = found ? checked_functions(pf_count, records) : 0;
     if (n == 0) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "%s: no physical function to check\n", "qrel_nvm_check_pf_status");
         return 1;
