@@ -32,7 +32,9 @@ struct WholeFileRules {
 };
 
 // Reads the whole regular file `path` into one buffer of the file's size, taken with malloc (the caller frees
-// it). On any status but ok the buffer is null and the length 0. Bytes added while it is read are not taken.
+// it). On any status but ok the buffer is null and the length 0, and errno says why as the C runtime would (the
+// open's error; EISDIR, EINVAL or EFBIG for a refused file; 0 for one that ended early). Bytes added while it is
+// read are not taken.
 [[nodiscard]] WholeFileStatus read_whole_file(const char* path, const WholeFileRules& rules, uint8_t** data,
                                               size_t* length);
 

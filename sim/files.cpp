@@ -42,30 +42,42 @@ WholeFileStatus read_whole_file(const char* path, const WholeFileRules& rules, u
     if (fd < 0) return WholeFileStatus::open_failed;
     struct stat st {};
     WholeFileStatus status = WholeFileStatus::ok;
-    if (fstat(fd, &st) != 0)
+    int error = 0;
+    if (fstat(fd, &st) != 0) {
         status = WholeFileStatus::read_failed;
-    else if (!S_ISREG(st.st_mode))
+        error = errno;
+    } else if (!S_ISREG(st.st_mode)) {
         status = WholeFileStatus::not_regular;
-    else if (uint64_t(st.st_size) > rules.limit || uint64_t(st.st_size) > SIZE_MAX)
+        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    } else if (uint64_t(st.st_size) > rules.limit || uint64_t(st.st_size) > SIZE_MAX) {
         status = WholeFileStatus::too_large;
-    else if (st.st_size == 0)
+        error = EFBIG;
+    } else if (st.st_size == 0) {
         status = WholeFileStatus::empty;
+    }
     const size_t size = static_cast<size_t>(st.st_size);
     uint8_t* buffer = nullptr;
     if (status == WholeFileStatus::ok) {
         buffer = static_cast<uint8_t*>(std::malloc(size));
-        if (buffer == nullptr) status = WholeFileStatus::no_memory;
+        if (buffer == nullptr) {
+            status = WholeFileStatus::no_memory;
+            error = ENOMEM;
+        }
     }
     size_t done = 0;
     while (status == WholeFileStatus::ok && done < size) {
         const ssize_t n = ::read(fd, buffer + done, size - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) status = WholeFileStatus::read_failed;  // an error, or the file ended early
+        if (n <= 0) {
+            status = WholeFileStatus::read_failed;  // an error, or the file ended early
+            error = n < 0 ? errno : 0;
+        }
         if (n > 0) done += static_cast<size_t>(n);
     }
     ::close(fd);
     if (status != WholeFileStatus::ok) {
         std::free(buffer);
+        if (status != WholeFileStatus::empty) errno = error;
         return status;
     }
     *data = buffer;

@@ -44,6 +44,11 @@ HANDLE open_plain(const char* path, DWORD access, DWORD disposition, int& error)
     return h;
 }
 
+bool folder(HANDLE h) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 // The size of the open file when it is a regular file that may be read whole; a link where links are not
 // followed is refused as one that cannot be opened.
 WholeFileStatus regular_file_size(HANDLE h, const WholeFileRules& rules, uint64_t& size) {
@@ -108,26 +113,40 @@ WholeFileStatus read_whole_file(const char* path, const WholeFileRules& rules, u
     // Backup semantics let a folder open, so that it is refused as one; writers are kept out while it is read.
     const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (rules.follow_link ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
     const HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, flags, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return WholeFileStatus::open_failed;
+    if (h == INVALID_HANDLE_VALUE) {
+        errno = errno_of(GetLastError());
+        return WholeFileStatus::open_failed;
+    }
     uint64_t size = 0;
     WholeFileStatus status = regular_file_size(h, rules, size);
+    int error = 0;
+    if (status == WholeFileStatus::not_regular) error = folder(h) ? EISDIR : EINVAL;
+    if (status == WholeFileStatus::too_large) error = EFBIG;
+    if (status == WholeFileStatus::open_failed) error = EACCES;  // a link where links are not followed
     uint8_t* buffer = nullptr;
     if (status == WholeFileStatus::ok) {
         buffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size)));
-        if (buffer == nullptr) status = WholeFileStatus::no_memory;
+        if (buffer == nullptr) {
+            status = WholeFileStatus::no_memory;
+            error = ENOMEM;
+        }
     }
     uint64_t done = 0;
     while (status == WholeFileStatus::ok && done < size) {
         const uint64_t left = size - done;
         DWORD n = 0;
-        if (!ReadFile(h, buffer + done, left > 0x10000000 ? 0x10000000 : static_cast<DWORD>(left), &n, nullptr) ||
-            n == 0)
+        if (!ReadFile(h, buffer + done, left > 0x10000000 ? 0x10000000 : static_cast<DWORD>(left), &n, nullptr)) {
             status = WholeFileStatus::read_failed;
+            error = errno_of(GetLastError());
+        } else if (n == 0) {
+            status = WholeFileStatus::read_failed;  // the file ended early
+        }
         done += n;
     }
     CloseHandle(h);
     if (status != WholeFileStatus::ok) {
         std::free(buffer);
+        if (status != WholeFileStatus::empty) errno = error;
         return status;
     }
     *data = buffer;
