@@ -15,10 +15,10 @@ struct loaded_package {
     ~loaded_package() { std::free(data); }
 };
 
-// A package file as this run loaded it: each file is read once per run (mapped where the host keeps writers out
-// while it is), and shared by every step that needs it. `status` is what qrelnvmLoadPkg answers for the file; a
-// file that fails to load is not kept, so a later step tries it again. The bytes live as long as the run keeps
-// the file or any copy of the holder does.
+// A package file as this run loaded it: each file is read once per run (platform::map_file) and shared by every
+// step that needs it. `status` is what qrelnvmLoadPkg answers for the file; a file that fails to load is not
+// kept, so a later step tries it again. The bytes live as long as the run keeps the file or any copy of the
+// holder does.
 struct shared_package {
     int32_t status = 0;
     const uint8_t* data = nullptr;
