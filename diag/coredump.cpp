@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/byte_order.h"
@@ -157,6 +159,19 @@ void log_entry(int number, const segment_entry& e) {
     qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "\n");
 }
 
+// The segment's temporary file read back whole, never through a link; a segment of no bytes reads as none.
+bool read_segment_file(const char* path, std::vector<uint8_t>& data) {
+    platform::WholeFileRules rules;
+    rules.follow_link = false;
+    rules.limit = UINT32_MAX;  // the segment header's length field
+    uint8_t* bytes = nullptr;
+    size_t length = 0;
+    const platform::WholeFileStatus status = platform::read_whole_file(path, rules, &bytes, &length);
+    data.assign(bytes, bytes + length);
+    std::free(bytes);
+    return status == platform::WholeFileStatus::ok || status == platform::WholeFileStatus::empty;
+}
+
 // One segment: initiate, retrieve, header, data. `stop` is set when the walk cannot go on.
 int32_t collect_segment(const walk_context& w, const char* temp_file, const segment_entry& e, bool& stop) {
     qrel_nvm_start_timer();
@@ -187,7 +202,7 @@ int32_t collect_segment(const walk_context& w, const char* temp_file, const segm
             }
         } else {
             header.duration_ms = elapsed_ms();
-            if (platform::read_whole_file(temp_file, data) != 0) {
+            if (!read_segment_file(temp_file, data)) {
                 qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "Failed to open %s\n", temp_file);
                 data.clear();
             } else {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/whole_file.h"
+#include "platform/files.h"
 
 uint8_t g_verbose_delete = 0;
 
@@ -17,41 +17,26 @@ const char* get_file_extension(const char* name) {
 uint8_t* read_file_to_buffer(const char* path, const char* mode, size_t* out_length, int32_t* out_status) {
     int32_t ignored_status = 0;
     int32_t& status = out_status != nullptr ? *out_status : ignored_status;
-    // A pipe, a device or a file larger than any patch has no length to take: refused before it is opened.
-    if (path != nullptr && !may_read_whole_file(path)) {
-        status = READ_FILE_EMPTY_OR_SHORT;
-        return nullptr;
+    // The bytes are read as they are stored; without a name or a mode there is nothing to open.
+    uint8_t* buffer = nullptr;
+    size_t length = 0;
+    const platform::WholeFileStatus read = path != nullptr && mode != nullptr
+                                               ? platform::read_whole_file(path, platform::WholeFileRules{},
+                                                                           &buffer, &length)
+                                               : platform::WholeFileStatus::open_failed;
+    switch (read) {
+        case platform::WholeFileStatus::ok:
+            if (out_length != nullptr) *out_length = length;
+            status = READ_FILE_OK;
+            return buffer;
+        case platform::WholeFileStatus::open_failed: status = READ_FILE_OPEN_FAILED; break;
+        case platform::WholeFileStatus::no_memory: status = READ_FILE_NO_MEMORY; break;
+        case platform::WholeFileStatus::not_regular:
+        case platform::WholeFileStatus::too_large:
+        case platform::WholeFileStatus::empty:
+        case platform::WholeFileStatus::read_failed: status = READ_FILE_EMPTY_OR_SHORT; break;
     }
-    FILE* file = open_file_if_given(path, mode);
-    if (file == nullptr) {
-        status = READ_FILE_OPEN_FAILED;
-        return nullptr;
-    }
-    long length = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
-    if (length < 1 || std::fseek(file, 0, SEEK_SET) != 0) {
-        std::fclose(file);
-        status = READ_FILE_EMPTY_OR_SHORT;
-        return nullptr;
-    }
-    const size_t size = static_cast<size_t>(length);
-    uint8_t* buffer = static_cast<uint8_t*>(std::malloc(size));
-    if (buffer == nullptr) {
-        std::fclose(file);
-        status = READ_FILE_NO_MEMORY;
-        return nullptr;
-    }
-    std::memset(buffer, 0, size);
-    const size_t arrived = std::fread(buffer, 1, size, file);
-    std::fclose(file);
-    if (arrived < size) {
-        std::free(buffer);
-        status = READ_FILE_EMPTY_OR_SHORT;
-        return nullptr;
-    }
-    if (out_length != nullptr) *out_length = size;
-    status = READ_FILE_OK;
-    return buffer;
+    return nullptr;
 }
 
 uint32_t split_string(char* text, const char* delimiters) {

@@ -18,9 +18,11 @@ extern uint8_t g_verbose_delete;
 // The result points into `name` (or is a constant empty text).
 const char* get_file_extension(const char* name);
 
-// Reads a whole file opened with `mode`. Returns a buffer allocated with malloc (the caller frees it) and sets
-// `*out_length` and `*out_status` (READ_FILE_OK); on failure returns null with the status set. What may not be
-// read whole (common/whole_file.h) is refused with READ_FILE_EMPTY_OR_SHORT before it is opened.
+// Reads a whole file (platform::read_whole_file; `mode` must be given, the bytes are taken as stored). Returns a
+// buffer allocated with malloc (the caller frees it) and sets `*out_length` and `*out_status` (READ_FILE_OK); on
+// failure returns null with the status set: READ_FILE_OPEN_FAILED, READ_FILE_NO_MEMORY, or
+// READ_FILE_EMPTY_OR_SHORT for an empty file, one that ended early, a file larger than WHOLE_FILE_MAX_BYTES and
+// anything but a regular file.
 uint8_t* read_file_to_buffer(const char* path, const char* mode, size_t* out_length, int32_t* out_status);
 
 // Replaces in place every character of `text` that occurs in `delimiters` by a NUL character and returns how many

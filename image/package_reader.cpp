@@ -1,13 +1,12 @@
 #include "image/package_reader.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "common/whole_file.h"
 #include "image/crc32.h"
 #include "image/image_check.h"
 #include "image/status_codes.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -98,31 +97,16 @@ bool pkg_item_in_bounds(size_t len, const manifest_item& item) {
 }
 
 int32_t read_whole_file(const char* path, uint8_t** buffer, size_t* length) {
-    *buffer = nullptr;
-    *length = 0;
-    if (!may_read_whole_file(path)) return HVCRETVAL_INVALID_LENGTH;
-    FILE* f = fopen(path, "rb");
-    if (!f) return HVCRETVAL_FILE_OPEN_FAILURE;
-    long size = -1;
-    if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
-    if (size <= 0 || uint64_t(size) > WHOLE_FILE_MAX_BYTES || fseek(f, 0, SEEK_SET) != 0) {
-        fclose(f);
-        return HVCRETVAL_INVALID_LENGTH;
+    switch (platform::read_whole_file(path, platform::WholeFileRules{}, buffer, length)) {
+        case platform::WholeFileStatus::ok: return HVCRETVAL_SUCCESS;
+        case platform::WholeFileStatus::open_failed: return HVCRETVAL_FILE_OPEN_FAILURE;
+        case platform::WholeFileStatus::no_memory: return HVCRETVAL_MALLOC_FAILURE;
+        case platform::WholeFileStatus::read_failed: return HVCRETVAL_FILE_READ_FAILURE;
+        case platform::WholeFileStatus::not_regular:
+        case platform::WholeFileStatus::too_large:
+        case platform::WholeFileStatus::empty: break;
     }
-    auto* data = static_cast<uint8_t*>(malloc(size_t(size)));
-    if (!data) {
-        fclose(f);
-        return HVCRETVAL_MALLOC_FAILURE;
-    }
-    size_t got = fread(data, 1, size_t(size), f);
-    fclose(f);
-    if (got != size_t(size)) {
-        free(data);
-        return HVCRETVAL_FILE_READ_FAILURE;
-    }
-    *buffer = data;
-    *length = size_t(size);
-    return HVCRETVAL_SUCCESS;
+    return HVCRETVAL_INVALID_LENGTH;
 }
 
 int32_t pkg_proper_start(const uint8_t* data, size_t size, size_t* start) {

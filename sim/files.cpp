@@ -1,14 +1,15 @@
 // File facilities of the simulated machine: the host's files, with a full disk or a refused create on demand,
-// and package files mapped into memory.
+// and whole files read into memory.
 #include "platform/files.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "sim/faults.h"
@@ -33,36 +34,77 @@ bool fault(const char* call, const char* path, int& error) {
 
 const char* null_device_path() { return "/dev/null"; }
 
+WholeFileStatus read_whole_file(const char* path, const WholeFileRules& rules, uint8_t** data, size_t* length) {
+    *data = nullptr;
+    *length = 0;
+    // Without O_NONBLOCK the open of a pipe would wait for a writer.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (rules.follow_link ? 0 : O_NOFOLLOW));
+    if (fd < 0) return WholeFileStatus::open_failed;
+    struct stat st {};
+    WholeFileStatus status = WholeFileStatus::ok;
+    int error = 0;
+    if (fstat(fd, &st) != 0) {
+        status = WholeFileStatus::read_failed;
+        error = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        status = WholeFileStatus::not_regular;
+        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    } else if (uint64_t(st.st_size) > rules.limit || uint64_t(st.st_size) > SIZE_MAX) {
+        status = WholeFileStatus::too_large;
+        error = EFBIG;
+    } else if (st.st_size == 0) {
+        status = WholeFileStatus::empty;
+    }
+    const size_t size = static_cast<size_t>(st.st_size);
+    uint8_t* buffer = nullptr;
+    if (status == WholeFileStatus::ok) {
+        buffer = static_cast<uint8_t*>(std::malloc(size));
+        if (buffer == nullptr) {
+            status = WholeFileStatus::no_memory;
+            error = ENOMEM;
+        }
+    }
+    size_t done = 0;
+    while (status == WholeFileStatus::ok && done < size) {
+        const ssize_t n = ::read(fd, buffer + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            status = WholeFileStatus::read_failed;  // an error, or the file ended early
+            error = n < 0 ? errno : 0;
+        }
+        if (n > 0) done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (status != WholeFileStatus::ok) {
+        std::free(buffer);
+        if (status != WholeFileStatus::empty) errno = error;
+        return status;
+    }
+    *data = buffer;
+    *length = size;
+    return status;
+}
+
 namespace {
-class PosixMapping : public FileMapping {
+// The file's bytes, read once: a mapping would die with the file when someone cuts it short.
+class ReadCopy : public FileMapping {
 public:
-    PosixMapping(void* base, size_t size) : base_(base), size_(size) {}
-    ~PosixMapping() override { munmap(base_, size_); }
-    const uint8_t* data() const override { return static_cast<const uint8_t*>(base_); }
+    ReadCopy(uint8_t* data, size_t size) : data_(data), size_(size) {}
+    ~ReadCopy() override { std::free(data_); }
+    const uint8_t* data() const override { return data_; }
     size_t size() const override { return size_; }
 
 private:
-    void* base_;
+    uint8_t* data_;
     size_t size_;
 };
 }  // namespace
 
 std::unique_ptr<FileMapping> map_file(const char* path) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st {};
-    void* base = MAP_FAILED;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-#ifdef MAP_POPULATE
-        const int flags = MAP_PRIVATE | MAP_POPULATE;  // the pages are there before the first read
-#else
-        const int flags = MAP_PRIVATE;
-#endif
-        base = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, flags, fd, 0);
-    }
-    close(fd);
-    if (base == MAP_FAILED) return nullptr;
-    return std::unique_ptr<FileMapping>(new PosixMapping(base, static_cast<size_t>(st.st_size)));
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    if (read_whole_file(path, WholeFileRules{}, &data, &size) != WholeFileStatus::ok) return nullptr;
+    return std::unique_ptr<FileMapping>(new ReadCopy(data, size));
 }
 
 int remove_file_entry(const char* path) { return ::unlink(path) == 0 ? 0 : errno; }
@@ -100,22 +142,6 @@ int append_to_file(const char* path, const uint8_t* data, size_t length, bool& o
     return error;
 }
 
-int read_whole_file(const char* path, std::vector<uint8_t>& data) {
-    data.clear();
-    const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return errno;
-    uint8_t chunk[65536];
-    int error = 0;
-    while (true) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) error = errno;
-        if (n <= 0) break;
-        data.insert(data.end(), chunk, chunk + n);
-    }
-    ::close(fd);
-    return error;
-}
 FILE* open_new_file(const char* path, bool binary) {
     int error = 0;
     if (fault("file.create", path, error)) {

@@ -1,4 +1,5 @@
 // The driver's NVM directory and item methods, answered from the adapter's NVM image.
+#include <csignal>
 #include <cstdlib>
 
 #include "sim/driver_call.h"
@@ -60,6 +61,8 @@ bool modify_item(DriverCall& c) {
     // The length must say how many bytes the buffer holds, and a piece is at most 64 KiB.
     if (length != data.size() || length == 0 || length > MODIFY_PIECE_MAX)
         return c.fail(DRIVER_ERROR_INVALID_PARAMETER);
+    // A slow write: the process is held up before the piece is written, and goes on when it is continued.
+    if (take_fault("process.pause", "HLVN_NVRAMAccess.Modify", c.function.id)) std::raise(SIGSTOP);
     NvmImage nvm = open_nvm(c.adapter);
     const uint32_t index = c.in->number("dir_index"), offset = c.in->number("offset");
     FaultRule stop;

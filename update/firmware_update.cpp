@@ -100,11 +100,10 @@ int32_t report_install_status(int32_t status, const char* path) {
 
 // The advice after a successful install that did not end in a hot reset. The package's microcode version is
 // compared with the one the NVM held before the install: read afterwards, it would be the package's own.
-void give_reboot_advice(const install_entry& entry, const char* path, const cli_option_block& block,
-                        bool cfg_package, bool live_patch_package, const char* nvm_version) {
+void give_reboot_advice(const install_entry& entry, const shared_package& pkg, bool cfg_package,
+                        bool live_patch_package, const char* nvm_version) {
     char package_version[ITEM_VERSION_SIZE] = {};
-    qrelnvm_get_pkg_item_version(entry.name, package_version, sizeof package_version, PCIE_MICROCODE_TYPE, path,
-                                 block);
+    qrelnvm_get_pkg_item_version(entry.name, package_version, sizeof package_version, PCIE_MICROCODE_TYPE, pkg);
     uint32_t generation = 0;
     qrel_nvm_get_device_kind(entry.name, generation);
     const char* cfg_text = "A system cold boot is needed for configuration package update to take effect.\n";
@@ -157,8 +156,8 @@ int32_t qrelnvm_install_package(const char* device, const uint8_t* package, size
                                    reset_required, install_type);
 }
 
-int32_t qrelnvm_invoke_firmware_update(const install_entry& entry, const char* path, cli_option_block& block,
-                                       bool cfg_package) {
+int32_t qrelnvm_invoke_firmware_update(const install_entry& entry, const char* path, const shared_package& pkg,
+                                       cli_option_block& block, bool cfg_package) {
     const bool live = qrelnvm_live_requested(block);
     if (live) {
         uint8_t capable = 0;
@@ -173,7 +172,6 @@ int32_t qrelnvm_invoke_firmware_update(const install_entry& entry, const char* p
         }
     }
 
-    const shared_package pkg = qrelnvm_shared_pkg(path);
     const int32_t load_status = pkg.status;
     if (load_status != 0) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR,
@@ -232,6 +230,6 @@ int32_t qrelnvm_invoke_firmware_update(const install_entry& entry, const char* p
     qrelnvm_log(LOG_DEST_BOTH, LOG_LEVEL_INFO,
                 cfg_package ? "\nConfiguration package update is completed.\n" : "\nFirmware update is completed.\n");
     if (restore == 0 && live) return qrelnvm_invoke_device_reset(entry);
-    give_reboot_advice(entry, path, block, cfg_package, live_patch_package, nvm_microcode);
+    give_reboot_advice(entry, pkg, cfg_package, live_patch_package, nvm_microcode);
     return restore_failed ? restore : 0;
 }

@@ -6,15 +6,17 @@
 #include <cstdint>
 
 #include "common/option_block.h"
+#include "image/loaded_package.h"
 #include "update/install_entry.h"
 
 // The one device id for which a driver failure at the update area is shown as "Access Denied".
 constexpr uint16_t ACCESS_DENIED_DEVICE_ID = 0x1750;
 
-// Installs the package at `path` into the adapter; the result is the exit code.
+// Installs the package read from `path` into the adapter: `pkg`, the bytes the package choice examined (the file
+// may have been replaced since). The result is the exit code.
 [[nodiscard]]
-int32_t qrelnvm_invoke_firmware_update(const install_entry& entry, const char* path, cli_option_block& block,
-                                       bool cfg_package);
+int32_t qrelnvm_invoke_firmware_update(const install_entry& entry, const char* path, const shared_package& pkg,
+                                       cli_option_block& block, bool cfg_package);
 
 // Prepares the update area and has the firmware install the package: the install status.
 [[nodiscard]] int32_t qrelnvm_install_package(const char* device, const uint8_t* package, size_t package_length,

@@ -35,6 +35,7 @@ enum entry_mark : char {
 struct install_run_entry {
     install_entry entry;
     std::string package_path;
+    shared_package package;  // as chosen: a later download of the same name does not change it
     bool cfg_package;
     uint32_t generation;
     char mark;
@@ -197,7 +198,8 @@ int32_t qrelnvm_install_front_end(const char* selector, const package_file_list&
         // Whether the package is a configuration package is decided for each adapter from its chosen package.
         const bool cfg_package = is_cfg_pkg(generation, choice.chosen_path, block);
 
-        install_run_entry run{make_install_entry(record), choice.chosen_path, cfg_package, generation, MARK_UPDATE};
+        install_run_entry run{make_install_entry(record), choice.chosen_path, choice.chosen, cfg_package, generation,
+                              MARK_UPDATE};
         entries.push_back(run);
         const int n = static_cast<int>(entries.size());
         qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_INFO, "\n%s Controller #%d at PCI Domain:%04x Bus:%02x Dev:%02x\n",
@@ -267,7 +269,8 @@ int32_t qrelnvm_install_front_end(const char* selector, const package_file_list&
         std::fputs("\n", stdout);
         qrelnvm_log(LOG_DEST_BOTH, LOG_LEVEL_INFO, "%s Controller #%d is being updated",
                     updating_family_text(e.generation), static_cast<int>(i + 1));
-        const int32_t status = qrelnvm_invoke_firmware_update(e.entry, e.package_path.c_str(), block, e.cfg_package);
+        const int32_t status = qrelnvm_invoke_firmware_update(e.entry, e.package_path.c_str(), e.package, block,
+                                                             e.cfg_package);
         if (result == 0) result = status;
     }
     return result;

@@ -9,6 +9,7 @@
 #include "common/log.h"
 #include "common/progress.h"
 #include "common/settings.h"
+#include "image/loaded_package.h"
 #include "platform/files.h"
 #include "platform/https_library.h"
 
@@ -150,5 +151,7 @@ int32_t qrelnvm_download_file(const char* url, const char* file_name, const char
         result = CURLE_WRITE_ERROR;
     }
     if (result != 0) std::remove(temporary.c_str());
+    // A package file kept from before is not the file of that name any more.
+    if (result == 0) qrelnvm_drop_shared_pkg(file_name);
     return result;
 }

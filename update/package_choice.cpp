@@ -122,24 +122,21 @@ int32_t qrelnvm_verify_pkg_file(const char* device, const package_file_list& fil
         result = examine_file(device, record, file, version);
         if (result != 0) continue;
         std::snprintf(choice.version, sizeof choice.version, "%s", version);
-        if (choice.applicable.empty()) std::snprintf(choice.chosen_path, sizeof choice.chosen_path, "%s", file.c_str());
+        if (choice.applicable.empty()) {
+            std::snprintf(choice.chosen_path, sizeof choice.chosen_path, "%s", file.c_str());
+            choice.chosen = qrelnvm_shared_pkg(file.c_str());
+        }
         choice.applicable.push_back(file);
     }
     return choice.applicable.empty() ? result : 0;
 }
 
-void qrelnvm_get_pkg_item_version(const char* device, char* text, size_t size, uint32_t dir_type, const char* path,
-                                  const cli_option_block& block) {
+void qrelnvm_get_pkg_item_version(const char* device, char* text, size_t size, uint32_t dir_type,
+                                  const shared_package& pkg) {
     if (size > 0) text[0] = '\0';
     uint32_t generation = 0;
     qrel_nvm_get_device_kind(device, generation);
-    if (generation >= 6) return;
-    const shared_package pkg = qrelnvm_shared_pkg(path);
-    const int32_t status = pkg.status;
-    if (status != 0) {
-        if (block.verbosity != 0) std::fprintf(stderr, "Package '%s' read error: %s\n", path, qrelnvmGetRetValString(status));
-        return;
-    }
+    if (generation >= 6 || pkg.status != 0) return;
     uint32_t count = 0;
     if (qrelnvmGetPkgItemCount(pkg.data, pkg.length, &count) != 0) return;
     if (count > ITEM_RECORDS_MAX) count = ITEM_RECORDS_MAX;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/option_block.h"
+#include "image/loaded_package.h"
 
 constexpr size_t PACKAGE_VERSION_TEXT_SIZE = 256;
 constexpr size_t PACKAGE_PATH_SIZE = 512;
@@ -19,6 +20,7 @@ struct package_choice {
     char version[PACKAGE_VERSION_TEXT_SIZE] = {};  // the Package Version of the last applicable file
     char chosen_path[PACKAGE_PATH_SIZE] = {};      // the first applicable file
     std::vector<std::string> applicable;           // every applicable file, in list order
+    shared_package chosen;                         // the bytes of the first applicable file, as examined
 };
 
 // Goes through `files` for `device`: 0 when at least one applies (filling `choice`), else the result of the last
@@ -28,10 +30,10 @@ struct package_choice {
 int32_t qrelnvm_verify_pkg_file(const char* device, const package_file_list& files, const cli_option_block& block,
                                 package_choice& choice);
 
-// The version text of the last item of `dir_type` in the package (adapters below generation 6 only); `text`
-// stays empty when none is found.
-void qrelnvm_get_pkg_item_version(const char* device, char* text, size_t size, uint32_t dir_type, const char* path,
-                                  const cli_option_block& block);
+// The version text of the last item of `dir_type` in the loaded package (adapters below generation 6 only);
+// `text` stays empty when none is found.
+void qrelnvm_get_pkg_item_version(const char* device, char* text, size_t size, uint32_t dir_type,
+                                  const shared_package& pkg);
 
 // Whether the package file holds only configuration items for an adapter of this generation.
 bool is_cfg_pkg(uint32_t generation, const char* file, const cli_option_block& block);

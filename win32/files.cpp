@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 
 namespace platform {
 
@@ -42,6 +44,26 @@ HANDLE open_plain(const char* path, DWORD access, DWORD disposition, int& error)
     return h;
 }
 
+bool folder(HANDLE h) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The size of the open file when it is a regular file that may be read whole; a link where links are not
+// followed is refused as one that cannot be opened.
+WholeFileStatus regular_file_size(HANDLE h, const WholeFileRules& rules, uint64_t& size) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h, &info)) return GetFileType(h) == FILE_TYPE_DISK ? WholeFileStatus::read_failed
+                                                                                        : WholeFileStatus::not_regular;
+    if (!rules.follow_link && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return WholeFileStatus::open_failed;
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || GetFileType(h) != FILE_TYPE_DISK)
+        return WholeFileStatus::not_regular;
+    size = (uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (size > rules.limit || size > SIZE_MAX) return WholeFileStatus::too_large;
+    return size == 0 ? WholeFileStatus::empty : WholeFileStatus::ok;
+}
+
 }  // namespace
 
 const char* null_device_path() { return "NUL"; }
@@ -69,9 +91,9 @@ std::unique_ptr<FileMapping> map_file(const char* path) {
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
     if (file == INVALID_HANDLE_VALUE) return nullptr;
-    LARGE_INTEGER size;
+    uint64_t size = 0;
     const void* view = nullptr;
-    if (GetFileSizeEx(file, &size) && size.QuadPart > 0 && static_cast<uint64_t>(size.QuadPart) <= SIZE_MAX) {
+    if (regular_file_size(file, WholeFileRules{}, size) == WholeFileStatus::ok) {
         HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
         if (mapping != nullptr) {
             view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
@@ -82,7 +104,54 @@ std::unique_ptr<FileMapping> map_file(const char* path) {
         CloseHandle(file);
         return nullptr;
     }
-    return std::unique_ptr<FileMapping>(new WindowsMapping(file, view, static_cast<size_t>(size.QuadPart)));
+    return std::unique_ptr<FileMapping>(new WindowsMapping(file, view, static_cast<size_t>(size)));
+}
+
+WholeFileStatus read_whole_file(const char* path, const WholeFileRules& rules, uint8_t** data, size_t* length) {
+    *data = nullptr;
+    *length = 0;
+    // Backup semantics let a folder open, so that it is refused as one; writers are kept out while it is read.
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (rules.follow_link ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    const HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, flags, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        errno = errno_of(GetLastError());
+        return WholeFileStatus::open_failed;
+    }
+    uint64_t size = 0;
+    WholeFileStatus status = regular_file_size(h, rules, size);
+    int error = 0;
+    if (status == WholeFileStatus::not_regular) error = folder(h) ? EISDIR : EINVAL;
+    if (status == WholeFileStatus::too_large) error = EFBIG;
+    if (status == WholeFileStatus::open_failed) error = EACCES;  // a link where links are not followed
+    uint8_t* buffer = nullptr;
+    if (status == WholeFileStatus::ok) {
+        buffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size)));
+        if (buffer == nullptr) {
+            status = WholeFileStatus::no_memory;
+            error = ENOMEM;
+        }
+    }
+    uint64_t done = 0;
+    while (status == WholeFileStatus::ok && done < size) {
+        const uint64_t left = size - done;
+        DWORD n = 0;
+        if (!ReadFile(h, buffer + done, left > 0x10000000 ? 0x10000000 : static_cast<DWORD>(left), &n, nullptr)) {
+            status = WholeFileStatus::read_failed;
+            error = errno_of(GetLastError());
+        } else if (n == 0) {
+            status = WholeFileStatus::read_failed;  // the file ended early
+        }
+        done += n;
+    }
+    CloseHandle(h);
+    if (status != WholeFileStatus::ok) {
+        std::free(buffer);
+        if (status != WholeFileStatus::empty) errno = error;
+        return status;
+    }
+    *data = buffer;
+    *length = static_cast<size_t>(size);
+    return status;
 }
 
 int remove_file_entry(const char* path) { return DeleteFileA(path) ? 0 : errno_of(GetLastError()); }
@@ -111,25 +180,6 @@ int append_to_file(const char* path, const uint8_t* data, size_t length, bool& o
         done += written;
     }
     if (!CloseHandle(h) && error == 0) error = errno_of(GetLastError());
-    return error;
-}
-
-int read_whole_file(const char* path, std::vector<uint8_t>& data) {
-    data.clear();
-    int error = 0;
-    const HANDLE h = open_plain(path, GENERIC_READ, OPEN_EXISTING, error);
-    if (h == INVALID_HANDLE_VALUE) return error;
-    uint8_t chunk[65536];
-    for (;;) {
-        DWORD n = 0;
-        if (!ReadFile(h, chunk, sizeof chunk, &n, nullptr)) {
-            error = errno_of(GetLastError());
-            break;
-        }
-        if (n == 0) break;
-        data.insert(data.end(), chunk, chunk + n);
-    }
-    CloseHandle(h);
     return error;
 }
 

@@ -1,6 +1,7 @@
 // What an install keeps whatever the driver, the firmware or the event log answer: the install history and its
 // unreported lines, the MAC addresses of every function, and an adapter that can be installed again.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -276,6 +277,33 @@ TEST_F(InstallReliabilityCli, SmallerPackageAfterALargerOneInstalls) {
     EXPECT_TRUE(contains(r.out, "\nFirmware update is completed.\n")) << r.out;
     EXPECT_EQ(machine_after().adapters[0].firmware.install.result, 0u);
     EXPECT_EQ(machine_after().adapters[0].firmware.pending_package_version, "225.1.0.0");
+}
+
+// The package file is cut short while the install is held up at its first staging write: the install goes on
+// with the bytes it read at the start.
+TEST_F(InstallReliabilityCli, PackageCutShortDuringTheInstallIsInstalledAsItWasRead) {
+    write_package(work_, "large.pkg", "225.0.0.0",
+                  {{{"type", 4}, {"description", "boot"}, {"length", 0x150000},
+                    {"data", {{"bin", {{"code_type", 5}, {"payload_size", 1300000}}}}}},
+                   {{"type", 2}, {"length", 0x40000}, {"data", {{"fill", {{"size", 4}}}}}}});
+    const std::string package = work_.read("large.pkg");
+    for (const size_t cut : {size_t(0), size_t(4096)}) {
+        fresh(kTwoLines).add_fault("process.pause", "HLVN_NVRAMAccess.Modify").times = 1;
+        use_machine(builder_);
+        int pauses = 0;
+        const RunResult r = run_qrelnvm({"-y", "install", "large.pkg"}, run_options(), [&] {
+            ++pauses;
+            ASSERT_EQ(truncate(work_.file("large.pkg").c_str(), static_cast<off_t>(cut)), 0);
+        });
+        EXPECT_EQ(pauses, 1) << cut;
+        EXPECT_EQ(r.exit_code, 0) << cut << "\n" << r.out << r.err;
+        EXPECT_TRUE(contains(r.out, "\nFirmware update is completed.\n")) << cut << r.out;
+        EXPECT_EQ(machine_after().adapters[0].firmware.pending_package_version, "225.0.0.0") << cut;
+        const std::vector<uint8_t> area = nvm_item(machine_dir(), "a0", NVM_TYPE_UPDATE);
+        ASSERT_GE(area.size(), package.size()) << cut;
+        EXPECT_EQ(std::string(area.begin(), area.begin() + package.size()), package) << cut;
+        work_.write("large.pkg", package);
+    }
 }
 
 TEST_F(InstallReliabilityCli, ProcessStoppedAtEachWriteOfAnInstallLeavesAWorkingAdapter) {

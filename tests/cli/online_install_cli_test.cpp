@@ -87,37 +87,45 @@ protected:
 
 }  // namespace
 
+// Two of the adapters share a device id and so the download's file name: each is checked and installed with the
+// package its own metadata names, the first also after the second's download replaced the file.
 TEST_F(OnlineInstallCli, EachAdapterGetsThePackageItsMetadataNames) {
     sim::MachineBuilder builder;
     add_install_adapter(builder, 0, GEN8_DEVICE_ID, kOldLog);
     add_install_adapter(builder, 1, GEN5_DEVICE_ID, kOldLog);
+    add_install_adapter(builder, 2, GEN8_DEVICE_ID, kOldLog, 8192, 0x8003);
     use_machine(builder);
+    make_package(packages_, "gen8-8003.pkg", "225.0.1.0", GEN8_DEVICE_ID);
     // The second adapter's package is reached through one redirect.
     server_->set_routes({
         {query_path(GEN8_DEVICE_ID), {{"body", metadata("225.0.0.0", server_->url("/fw/gen8.pkg"))}}},
         {query_path(GEN5_DEVICE_ID), {{"body", metadata("225.0.0.0", server_->url("/moved/gen5.pkg"))}}},
+        {query_path(GEN8_DEVICE_ID, 0x8003), {{"body", metadata("225.0.1.0", server_->url("/fw/gen8-8003.pkg"))}}},
         {"/moved/gen5.pkg", {{"location", "/fw/gen5.pkg"}}},
         {"/fw/gen8.pkg", {{"file", package_file("gen8.pkg")}}},
         {"/fw/gen5.pkg", {{"file", package_file("gen5.pkg")}}},
+        {"/fw/gen8-8003.pkg", {{"file", package_file("gen8-8003.pkg")}}},
     });
     const RunResult r = run({"-y", "-online", "install"});
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_TRUE(contains(r.out, "Vantriska-Q Controller #1 will be updated to firmware version v225.0.0.0\n")) << r.out;
     EXPECT_TRUE(contains(r.out, "Controller #2 will be updated to firmware version v225.0.0.0\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "Controller #3 will be updated to firmware version v225.0.1.0\n")) << r.out;
     EXPECT_EQ(server_->requests(),
               (std::vector<std::string>{"https " + query_path(GEN8_DEVICE_ID), "https /fw/gen8.pkg",
                                         "https " + query_path(GEN5_DEVICE_ID), "https /moved/gen5.pkg",
-                                        "https /fw/gen5.pkg"}));
-    // Each adapter's staging area holds its own package, as downloaded.
-    const std::string gen8 = packages_.read("gen8.pkg"), gen5 = packages_.read("gen5.pkg");
-    EXPECT_EQ(work_.read(kGen8Package), gen8);
-    EXPECT_EQ(work_.read(kGen5Package), gen5);
-    const std::vector<uint8_t> area0 = nvm_item(machine_dir(), "a0", NVM_TYPE_UPDATE);
-    const std::vector<uint8_t> area1 = nvm_item(machine_dir(), "a1", NVM_TYPE_UPDATE);
-    ASSERT_GE(area0.size(), gen8.size());
-    ASSERT_GE(area1.size(), gen5.size());
-    EXPECT_EQ(std::string(area0.begin(), area0.begin() + gen8.size()), gen8);
-    EXPECT_EQ(std::string(area1.begin(), area1.begin() + gen5.size()), gen5);
+                                        "https /fw/gen5.pkg", "https " + query_path(GEN8_DEVICE_ID, 0x8003),
+                                        "https /fw/gen8-8003.pkg"}));
+    // Each adapter's staging area holds its own package, as downloaded; the shared name holds the last download.
+    const std::vector<std::string> packages = {packages_.read("gen8.pkg"), packages_.read("gen5.pkg"),
+                                               packages_.read("gen8-8003.pkg")};
+    EXPECT_EQ(work_.read(kGen8Package), packages[2]);
+    EXPECT_EQ(work_.read(kGen5Package), packages[1]);
+    for (int a = 0; a < 3; ++a) {
+        const std::vector<uint8_t> area = nvm_item(machine_dir(), "a" + std::to_string(a), NVM_TYPE_UPDATE);
+        ASSERT_GE(area.size(), packages[a].size()) << a;
+        EXPECT_EQ(std::string(area.begin(), area.begin() + packages[a].size()), packages[a]) << a;
+    }
     EXPECT_FALSE(work_.exists("hlvn_metadata.json"));  // deleted once the URL was read
     EXPECT_EQ(download_leftovers(), (std::vector<std::string>{kGen5Package, kGen8Package}))
         << "only the two packages, no temporary file";
@@ -130,6 +138,7 @@ TEST_F(OnlineInstallCli, EachAdapterGetsThePackageItsMetadataNames) {
     EXPECT_EQ(again.exit_code, 0) << again.out << again.err;
     EXPECT_TRUE(contains(again.out, "Vantriska-Q Controller #1 is already up-to-date")) << again.out;
     EXPECT_TRUE(contains(again.out, "Controller #2 is already up-to-date")) << again.out;
+    EXPECT_TRUE(contains(again.out, "Controller #3 is already up-to-date")) << again.out;
     EXPECT_FALSE(contains(again.out, "is being updated")) << again.out;
 }
 

@@ -1,6 +1,7 @@
 #include "tests/support/run_binary.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,7 +28,8 @@ std::string slurp(const std::string& path) {
 
 }  // namespace
 
-RunResult run_qrelnvm(const std::vector<std::string>& args, const RunOptions& options) {
+RunResult run_qrelnvm(const std::vector<std::string>& args, const RunOptions& options,
+                      const std::function<void()>& while_stopped) {
     TempDir io;
     const std::string out_path = io.file("stdout"), err_path = io.file("stderr"), in_path = io.file("stdin");
     io.write("stdin", options.input);
@@ -57,7 +59,10 @@ RunResult run_qrelnvm(const std::vector<std::string>& args, const RunOptions& op
         _exit(127);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    while (waitpid(pid, &status, while_stopped ? WUNTRACED : 0) == pid && WIFSTOPPED(status)) {
+        while_stopped();
+        kill(pid, SIGCONT);
+    }
     RunResult result;
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = slurp(out_path);

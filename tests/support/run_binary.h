@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,7 +20,10 @@ struct RunOptions {
     std::string input;                         // fed to standard input
 };
 
-RunResult run_qrelnvm(const std::vector<std::string>& args, const RunOptions& options);
+// Runs the binary. `while_stopped`, when given, is called each time the process stops itself (a simulator
+// `process.pause` rule); the process is continued when it returns.
+RunResult run_qrelnvm(const std::vector<std::string>& args, const RunOptions& options,
+                      const std::function<void()>& while_stopped = {});
 
 // The exit code a signed result shows as on Linux.
 constexpr int exit_status(int code) { return code & 0xFF; }

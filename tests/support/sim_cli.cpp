@@ -16,11 +16,16 @@ void SimCliTest::use_adapters(int adapters) {
     use_machine(builder);
 }
 
-RunResult SimCliTest::run(const std::vector<std::string>& args, const std::string& input) {
+RunOptions SimCliTest::run_options() const {
     RunOptions options;
     options.cwd = work_.path();
     options.env["QRELNVM_SIM_DIR"] = machine_dir();
     options.env["HOME"] = machine_.path();
+    return options;
+}
+
+RunResult SimCliTest::run(const std::vector<std::string>& args, const std::string& input) {
+    RunOptions options = run_options();
     options.input = input;
     return run_qrelnvm(args, options);
 }

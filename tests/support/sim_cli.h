@@ -18,6 +18,8 @@ protected:
     void use_adapters(int adapters);
 
     RunResult run(const std::vector<std::string>& args, const std::string& input = "");
+    // What run() runs the tool with: the working folder and the machine.
+    RunOptions run_options() const;
     // The machine as the tool left it.
     sim::Machine machine_after() const;
     // The machine restarted (cold: a cold boot), as the control program's reboot does it.

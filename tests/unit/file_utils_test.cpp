@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/whole_file.h"
+#include "platform/files.h"
 #include "frontend/file_utils.h"
 #include "tests/support/temp_dir.h"
 
@@ -41,7 +41,7 @@ TEST(FileUtils, ReadFileToBuffer) {
     dir.write("whole.bin", contents);
     dir.write("empty.bin", "");
     dir.make_fifo("fifo.bin");
-    dir.make_sparse("huge.bin", WHOLE_FILE_MAX_BYTES + 1);
+    dir.make_sparse("huge.bin", platform::WHOLE_FILE_MAX_BYTES + 1);
 
     size_t length = 0;
     int32_t status = -1;
@@ -59,6 +59,7 @@ TEST(FileUtils, ReadFileToBuffer) {
         {dir.file("missing.bin"), READ_FILE_OPEN_FAILED},
         {dir.file("fifo.bin"), READ_FILE_EMPTY_OR_SHORT},  // refused before the open, which would wait for ever
         {dir.file("huge.bin"), READ_FILE_EMPTY_OR_SHORT},  // refused before it is read into memory
+        {dir.path(), READ_FILE_EMPTY_OR_SHORT},            // a folder
     };
     for (const auto& f : failures) {
         length = 77;

@@ -3,11 +3,11 @@
 
 #include <cstring>
 
-#include "common/whole_file.h"
 #include "image/loaded_package.h"
 #include "image/package_reader.h"
 #include "image/status_codes.h"
 #include "image_test_util.h"
+#include "platform/files.h"
 #include "tests/support/temp_dir.h"
 #include "pkgkit/package.h"
 
@@ -292,7 +292,7 @@ TEST(PackageReader, LoadBareAndEnveloped) {
     // A pipe and a file larger than any package are refused before they are read.
     dir.make_fifo("fifo.pkg");
     EXPECT_EQ(qrelnvmLoadPkg(dir.file("fifo.pkg").c_str(), &buf, &len), HVCRETVAL_INVALID_LENGTH);
-    dir.make_sparse("huge.pkg", WHOLE_FILE_MAX_BYTES + 1);
+    dir.make_sparse("huge.pkg", platform::WHOLE_FILE_MAX_BYTES + 1);
     EXPECT_EQ(qrelnvmLoadPkg(dir.file("huge.pkg").c_str(), &buf, &len), HVCRETVAL_INVALID_LENGTH);
 }
 
@@ -309,7 +309,7 @@ TEST(PackageReader, DirectiveNames) {
 }
 
 // The package files of a run are loaded once and shared: each answers what the loader answers, with the same
-// bytes; a file that failed to load is tried again.
+// bytes; a file that failed to load is tried again, and a dropped one is read anew.
 TEST(PackageReader, SharedLoadAnswersAsTheLoaderAndKeepsTheFile) {
     TempDir dir;
     const bytes pkg = package(golden_description());
@@ -350,4 +350,21 @@ TEST(PackageReader, SharedLoadAnswersAsTheLoaderAndKeepsTheFile) {
     const shared_package late = qrelnvm_shared_pkg(dir.file("missing.pkg").c_str());
     EXPECT_EQ(late.status, 0);
     EXPECT_EQ(bytes(late.data, late.data + late.length), pkg);
+
+    // A file replaced under its name: once dropped, the next step reads the new file; a holder taken before keeps
+    // the old bytes, also after the file was cut short.
+    PackageDescription changed = golden_description();
+    changed.items.pop_back();
+    const bytes other = package(changed);
+    write_file_bytes(dir.file("missing.pkg"), envelope(other, {40, 1, false}));
+    EXPECT_EQ(qrelnvm_shared_pkg(dir.file("missing.pkg").c_str()).data, late.data);  // kept until dropped
+    qrelnvm_drop_shared_pkg(dir.file("missing.pkg").c_str());
+    const shared_package replaced = qrelnvm_shared_pkg(dir.file("missing.pkg").c_str());
+    ASSERT_EQ(replaced.status, 0);
+    EXPECT_EQ(bytes(replaced.data, replaced.data + replaced.length), other);  // the envelope's package proper
+    write_file_bytes(dir.file("missing.pkg"), {});
+    qrelnvm_drop_shared_pkg(dir.file("missing.pkg").c_str());
+    EXPECT_EQ(qrelnvm_shared_pkg(dir.file("missing.pkg").c_str()).status, HVCRETVAL_INVALID_LENGTH);
+    EXPECT_EQ(bytes(late.data, late.data + late.length), pkg);
+    EXPECT_EQ(bytes(replaced.data, replaced.data + replaced.length), other);
 }

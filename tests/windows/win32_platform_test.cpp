@@ -1,8 +1,10 @@
 // Tests of the Windows platform layer on a Windows system without the adapters (run under Wine in CI): the WMI
-// connection, the operating-system query, the registry, file search and text conversion.
+// connection, the operating-system query, the registry, file search and reading, and text conversion.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "device/wmi_helper.h"
 #include "image/status_codes.h"
 #include "platform/file_search.h"
+#include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/system.h"
 #include "platform/text_codec.h"
@@ -107,6 +110,47 @@ TEST(Win32Files, SearchMatchesNamesAsTheSystemDoes) {
     EXPECT_EQ(files, 2u);
     EXPECT_FALSE(platform::find_files(dir + "\\*.none", found));
     EXPECT_TRUE(found.empty());
+    system_facts::remove_temp_folder(dir);
+}
+
+TEST(Win32Files, WholeFileReadsAnswerAsOnTheSimulatedHost) {
+    const std::string dir = system_facts::make_temp_folder("qrelnvm-read-test");
+    for (const auto& f : {std::make_pair("five.bin", "12345"), std::make_pair("empty.bin", "")}) {
+        FILE* out = std::fopen((dir + "\\" + f.first).c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fputs(f.second, out);
+        std::fclose(out);
+    }
+    system_facts::make_folder(dir + "\\folder.bin");
+    platform::WholeFileRules small;
+    small.limit = 4;
+    // map_file reads by the default rules.
+    const struct {
+        const char* name;
+        platform::WholeFileRules rules;
+        platform::WholeFileStatus status;
+        bool mapped;
+    } cases[] = {
+        {"five.bin", {}, platform::WholeFileStatus::ok, true},
+        {"five.bin", small, platform::WholeFileStatus::too_large, true},
+        {"empty.bin", {}, platform::WholeFileStatus::empty, false},
+        {"missing.bin", {}, platform::WholeFileStatus::open_failed, false},
+        {"folder.bin", {}, platform::WholeFileStatus::not_regular, false},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir + "\\" + c.name;
+        uint8_t* data = nullptr;
+        size_t length = 0;
+        EXPECT_EQ(platform::read_whole_file(path.c_str(), c.rules, &data, &length), c.status) << c.name;
+        const std::string expected = c.status == platform::WholeFileStatus::ok ? "12345" : "";
+        EXPECT_EQ(data != nullptr ? std::string(reinterpret_cast<const char*>(data), length) : "", expected) << c.name;
+        std::free(data);
+        const std::unique_ptr<platform::FileMapping> mapped = platform::map_file(path.c_str());
+        ASSERT_EQ(mapped != nullptr, c.mapped) << c.name;
+        if (mapped) {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(mapped->data()), mapped->size()), "12345");
+        }
+    }
     system_facts::remove_temp_folder(dir);
 }
 
