@@ -25,10 +25,9 @@ TEST(Win32Wmi, MethodCallOnAnAdapterWithoutItsClassesFailsWithTheDriverInterface
     nvm_option_request request{};
     request.option_num = 1;
     EXPECT_NE(qrel_nvm_get_option("QRELNVM-NO-SUCH-ADAPTER", request), 0);
-    std::unique_ptr<platform::wmi::ClassObject> object;
-    EXPECT_EQ(wmi_read_instance("QRELNVM-NO-SUCH-ADAPTER", u"HLVN_DeviceInfo", object),
-              HVCRETVAL_DEVICE_DRIVER_INTERFACE_FAILURE);
-    EXPECT_EQ(object, nullptr);
+    const WmiInstanceRead object("QRELNVM-NO-SUCH-ADAPTER", u"HLVN_DeviceInfo");
+    EXPECT_EQ(object.status(), HVCRETVAL_DEVICE_DRIVER_INTERFACE_FAILURE);
+    EXPECT_EQ(object.get(), nullptr);
 }
 
 TEST(Win32Wmi, OperatingSystemQueryReadsTheSystemsVersion) {
