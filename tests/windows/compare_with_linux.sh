@@ -7,6 +7,8 @@ set -uo pipefail
 linux_build=$1
 windows_exe=$2
 top=$(cd "$(dirname "$0")/../.." && pwd)
+# Wine, with one more run for a program it did not start.
+wine_run="$top/tools/wine-run.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 passed=0
@@ -67,7 +69,7 @@ compare_sides() {
     fi
   done
   (cd "$lin" && QRELNVM_SIM_DIR="$sim_dir" "$linux_build/qrelnvm" "${linux_args[@]}" >out 2>err </dev/null; echo $? >rc)
-  (cd "$win" && wine "$windows_exe" "$@" >out 2>err </dev/null; echo $? >rc)
+  (cd "$win" && "$wine_run" "$windows_exe" "$@" >out 2>err </dev/null; echo $? >rc)
   tr -d '\r' <"$win/out" >"$win/out.lf"
   tr -d '\r' <"$win/err" >"$win/err.lf"
   local diffs
@@ -119,7 +121,7 @@ for side in linux windows; do
   if [ "$side" = linux ]; then
     (cd "$dir" && QRELNVM_SIM_DIR="$sim_dir" "$linux_build/qrelnvm" version >/dev/null 2>&1)
   else
-    (cd "$dir" && wine "$windows_exe" version >/dev/null 2>&1)
+    (cd "$dir" && "$wine_run" "$windows_exe" version >/dev/null 2>&1)
   fi
   tr -d '\r' <"$dir/qrelnvm.log" | sed -E 's/^[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4}   /TIME   /' >"$dir/log.masked"
 done
@@ -132,7 +134,7 @@ fi
 
 # The dispatcher registers the event-log source in the registry.
 key='HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\QRELNVM'
-query=$(wine reg query "$key" 2>/dev/null | tr -d '\r')
+query=$("$wine_run" reg query "$key" 2>/dev/null | tr -d '\r')
 if echo "$query" | grep -q 'EventMessageFile *REG_EXPAND_SZ .*\\nvm_event_log.dll$' &&
    echo "$query" | grep -q 'CategoryMessageFile *REG_EXPAND_SZ .*\\nvm_event_log.dll$' &&
    echo "$query" | grep -q 'CategoryCount *REG_DWORD *0x1$'; then
