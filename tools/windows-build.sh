@@ -6,7 +6,7 @@
 # The libraries the tool links (libcurl on the Windows TLS stack, libtomcrypt, libtommath) are built for the
 # Windows target from Debian's own source packages, once, and kept in a cache outside the work tree
 # (QRELNVM_WINDOWS_DEPS, default /var/cache/qrelnvm/windows-deps). Run as root: it installs Debian packages.
-# QRELNVM_BUILD_JOBS caps the build's parallel jobs (default: one per processor).
+# QRELNVM_BUILD_JOBS caps the parallel jobs of the builds (default: one per processor).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cache=${QRELNVM_WINDOWS_DEPS:-/var/cache/qrelnvm/windows-deps}
@@ -75,7 +75,7 @@ build_deps() {
   rm -rf "$prefix"
   mkdir -p "$prefix/include" "$prefix/lib"
   local jobs
-  jobs=$(nproc)
+  jobs=${QRELNVM_BUILD_JOBS:-$(nproc)}
 
   local tommath
   tommath=$(source_dir libtommath)
