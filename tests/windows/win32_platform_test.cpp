@@ -141,6 +141,18 @@ TEST(Win32Files, SearchMatchesNamesAsTheSystemDoes) {
     EXPECT_EQ(files, 2u);
     EXPECT_FALSE(platform::find_files(dir + "\\*.none", found));
     EXPECT_TRUE(found.empty());
+    // Either separator ends the folder, whichever comes last.
+    const struct {
+        const char* pattern;
+        const char* folder;
+        const char* name;
+    } splits[] = {{"sub\\*.pkg", "sub\\", "*.pkg"}, {"a/b\\c*", "a/b\\", "c*"}, {"a\\b/c?", "a\\b/", "c?"},
+                  {"C:\\*.pkg", "C:\\", "*.pkg"}, {"*.pkg", "", "*.pkg"}};
+    for (const auto& c : splits) {
+        const platform::SearchPattern split = platform::split_search_pattern(c.pattern);
+        EXPECT_EQ(split.folder, c.folder) << c.pattern;
+        EXPECT_EQ(split.name, c.name) << c.pattern;
+    }
     system_facts::remove_temp_folder(dir);
 }
 
