@@ -38,7 +38,14 @@ file(GLOB QRELNVM_WIN32_SOURCES CONFIGURE_DEPENDS win32/*.cpp)
 add_library(qrelnvm_win32 STATIC ${QRELNVM_WIN32_SOURCES})
 target_link_libraries(qrelnvm_win32 PUBLIC CURL::libcurl setupapi advapi32 ole32 oleaut32 wbemuuid uuid)
 
+# The project's own code builds without a warning; the dependencies' headers are system headers (MinGW's by the
+# compiler, the prefix's as imported targets, googletest's below), whose warnings are not shown.
+set(QRELNVM_WINDOWS_WARNINGS_AS_ERRORS -Werror)
+target_compile_options(qrelnvm_tool PRIVATE ${QRELNVM_WINDOWS_WARNINGS_AS_ERRORS})
+target_compile_options(qrelnvm_win32 PRIVATE ${QRELNVM_WINDOWS_WARNINGS_AS_ERRORS})
+
 add_executable(qrelnvm frontend/main.cpp)
+target_compile_options(qrelnvm PRIVATE ${QRELNVM_WINDOWS_WARNINGS_AS_ERRORS})
 # The platform layer implements the calls the tool makes, so it is linked on both sides of the tool.
 target_link_libraries(qrelnvm PRIVATE qrelnvm_tool qrelnvm_win32 qrelnvm_tool)
 set(QRELNVM_WINDOWS_STATIC_LINK -static -static-libgcc -static-libstdc++)
@@ -51,9 +58,15 @@ if(QRELNVM_TESTS)
   list(FILTER kit_sources EXCLUDE REGEX "/pkgkit/description\\.cpp$")
   add_library(qrelnvm_pkgkit STATIC ${kit_sources})
   target_link_libraries(qrelnvm_pkgkit PUBLIC windows_tomcrypt windows_tommath)
+  target_compile_options(qrelnvm_pkgkit PRIVATE ${QRELNVM_WINDOWS_WARNINGS_AS_ERRORS})
   target_compile_definitions(qrelnvm_pkgkit PUBLIC LTM_DESC USE_LTM QRELNVM_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+  foreach(lib gtest gtest_main)
+    target_compile_options(${lib} PRIVATE -w)
+    get_target_property(gtest_includes ${lib} INTERFACE_INCLUDE_DIRECTORIES)
+    set_target_properties(${lib} PROPERTIES INTERFACE_SYSTEM_INCLUDE_DIRECTORIES "${gtest_includes}")
+  endforeach()
   include(GoogleTest)
   # The unit tests of functions that need no simulated machine (nor Linux's process folder).
   file(GLOB unit_sources CONFIGURE_DEPENDS tests/unit/*.cpp)
@@ -70,6 +83,7 @@ if(QRELNVM_TESTS)
   target_link_libraries(qrelnvm_windows_unit_tests PRIVATE qrelnvm_tool qrelnvm_win32 qrelnvm_tool qrelnvm_pkgkit
     gtest gtest_main)
   target_compile_definitions(qrelnvm_windows_unit_tests PRIVATE QRELNVM_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_compile_options(qrelnvm_windows_unit_tests PRIVATE ${QRELNVM_WINDOWS_WARNINGS_AS_ERRORS})
   target_link_options(qrelnvm_windows_unit_tests PRIVATE ${QRELNVM_WINDOWS_STATIC_LINK})
   gtest_discover_tests(qrelnvm_windows_unit_tests DISCOVERY_TIMEOUT 120)
 endif()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 enum log_destination : int32_t {
     LOG_DEST_CONSOLE = 1,
@@ -24,9 +25,16 @@ extern const char* const QRELNVM_DEFAULT_CONF_TEXT;
 // Reads the configuration file (the level mask, and the online settings of common/settings.h), writing the default
 // text when it is missing, and opens the log file when the mask is not 0.
 void qrelnvm_log_init();
+// The format is checked as the printf that the call forwards to reads it: on MinGW the runtime's own printf
+// family when <stdio.h> selects it (GNU conversions such as %hhu and %zu), otherwise the system's.
+#if defined(__MINGW32__)
+#define QRELNVM_LOG_FORMAT __MINGW_PRINTF_FORMAT
+#else
+#define QRELNVM_LOG_FORMAT printf
+#endif
 void qrelnvm_log(int destination, int level, const char* format, ...)
 #if defined(__GNUC__)
-    __attribute__((format(printf, 3, 4)))
+    __attribute__((format(QRELNVM_LOG_FORMAT, 3, 4)))
 #endif
     ;
 void qrelnvm_log_close();

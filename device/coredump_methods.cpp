@@ -23,16 +23,6 @@ bool read_buffer(ClassObject* out, std::vector<uint8_t>& bytes) {
     return true;
 }
 
-// A method that reports a failed step as such, without asking for the driver's last error.
-bool run_plain(const char* adapter, const char16_t* method, uint32_t seq_num, bool with_seq,
-               std::unique_ptr<ClassObject>& out) {
-    WmiHelper helper(WMI_NAMESPACE);
-    std::unique_ptr<ClassObject> in;
-    if (!helper.IsConnected() || !helper.GetMethodInParams(CLASS, method, in)) return false;
-    if (with_seq && !wmi_put_u32(in.get(), u"seq_num", seq_num)) return false;
-    return helper.ExecMethod(CLASS, adapter, method, in.get(), out) && out;
-}
-
 }  // namespace
 
 int32_t qrel_nvm_coredump_ver_get(const char* adapter, bool& present, std::vector<uint8_t>& response) {
@@ -53,8 +43,12 @@ int32_t qrel_nvm_coredump_ver_get(const char* adapter, bool& present, std::vecto
 
 bool qrel_nvm_coredump_list_piece(const char* adapter, uint32_t seq_num, coredump_piece& piece) {
     piece = coredump_piece();
-    std::unique_ptr<ClassObject> out;
-    if (!run_plain(adapter, u"CoredumpList", seq_num, true, out)) return false;
+    // A failed step is reported as such, without asking for the driver's last error.
+    WmiHelper helper(WMI_NAMESPACE);
+    std::unique_ptr<ClassObject> in, out;
+    if (!helper.IsConnected() || !helper.GetMethodInParams(CLASS, u"CoredumpList", in)) return false;
+    if (!wmi_put_u32(in.get(), u"seq_num", seq_num)) return false;
+    if (!helper.ExecMethod(CLASS, adapter, u"CoredumpList", in.get(), out) || !out) return false;
     return wmi_get_u16(out.get(), u"total_segments", piece.total_segments) &&
            wmi_get_u32(out.get(), u"flags", piece.flags) && read_buffer(out.get(), piece.bytes);
 }

@@ -55,8 +55,8 @@ const char16_t* const POWER_WORD_NAMES[BACKUP_POWER_WORDS] = {
 }  // namespace
 
 int32_t qrel_nvm_get_secure_mode(const char* adapter, bool& enabled) {
-    std::unique_ptr<ClassObject> object;
-    if (wmi_read_instance(adapter, u"HLVN_DeviceInfo", object) != 0) return FAILED;
+    const WmiInstanceRead object(adapter, u"HLVN_DeviceInfo");
+    if (object.status() != 0) return FAILED;
     bool value = false;
     if (!wmi_get_bool(object.get(), u"secure_mode_enabled", value)) return FAILED;
     enabled = value;
@@ -97,8 +97,8 @@ int32_t qrel_nvm_get_fw_version_str(const char* adapter, char* text) {
 
 int32_t qrel_nvm_get_device_temperature(const char* adapter, uint32_t, uint32_t, uint32_t, uint32_t,
                                         uint8_t* record, size_t capacity) {
-    std::unique_ptr<ClassObject> object;
-    if (wmi_read_instance(adapter, u"HLVN_DeviceTemperature", object) != 0) return FAILED;
+    const WmiInstanceRead object(adapter, u"HLVN_DeviceTemperature");
+    if (object.status() != 0) return FAILED;
     uint32_t length = 0;
     if (!wmi_get_u32(object.get(), u"raw_output_length", length)) return FAILED;
     if (length == 0) return HVCRETVAL_INVALID_LENGTH_PARAMETER;
@@ -112,8 +112,8 @@ int32_t qrel_nvm_get_device_temperature(const char* adapter, uint32_t, uint32_t,
 }
 
 int32_t qrel_nvm_get_pkg_version(const char* adapter, char* text, size_t capacity) {
-    std::unique_ptr<ClassObject> object;
-    if (wmi_read_instance(adapter, u"HLVN_NVRAMPackage", object) != 0) return FAILED;
+    const WmiInstanceRead object(adapter, u"HLVN_NVRAMPackage");
+    if (object.status() != 0) return FAILED;
     std::u16string wide;
     if (!wmi_get_string(object.get(), u"Version", wide)) return FAILED;
     std::string utf8;
@@ -125,8 +125,8 @@ int32_t qrel_nvm_get_pkg_version(const char* adapter, char* text, size_t capacit
 }
 
 int32_t qrel_nvm_get_provisioned_state(const char* adapter, uint8_t* record) {
-    std::unique_ptr<ClassObject> object;
-    if (wmi_read_instance(adapter, u"HLVN_ProvisionedState", object) != 0) return FAILED;
+    const WmiInstanceRead object(adapter, u"HLVN_ProvisionedState");
+    if (object.status() != 0) return FAILED;
     uint8_t valid = 0, slots = 0;
     if (!wmi_get_u8(object.get(), u"state_valid", valid) || !wmi_get_u8(object.get(), u"slot_status", slots))
         return FAILED;
@@ -159,8 +159,8 @@ int32_t qrel_nvm_set_backup_power(const char* adapter, uint32_t, uint32_t, uint3
 }
 
 int32_t qrel_nvm_get_supported_speeds(const char* adapter, uint16_t& speeds, uint16_t& pam4_speeds) {
-    std::unique_ptr<ClassObject> object;
-    if (wmi_read_instance(adapter, u"HLVN_PhyConfig", object) != 0) return FAILED;
+    const WmiInstanceRead object(adapter, u"HLVN_PhyConfig");
+    if (object.status() != 0) return FAILED;
     uint32_t nrz = 0, pam4 = 0;
     if (!wmi_get_u32(object.get(), u"SupportedSpeeds", nrz) || !wmi_get_u32(object.get(), u"SupportedPam4Speeds", pam4))
         return FAILED;

@@ -91,8 +91,8 @@ int32_t qrel_nvm_factory_defaults(const char* adapter, uint8_t mode, uint8_t& re
 
 int32_t qrel_nvm_get_fw_reset_count(const char* adapter, uint32_t domain, uint32_t bus, uint32_t device,
                                     uint32_t function, uint32_t& count) {
-    std::unique_ptr<ClassObject> object;
-    if (wmi_read_instance(adapter, u"HLVN_FwResetState", object) != 0) return FAILED;
+    const WmiInstanceRead object(adapter, u"HLVN_FwResetState");
+    if (object.status() != 0) return FAILED;
     uint32_t value = 0;
     if (!wmi_get_u32(object.get(), u"fw_reset_cnt", value)) return FAILED;
     count = value;
@@ -101,8 +101,8 @@ int32_t qrel_nvm_get_fw_reset_count(const char* adapter, uint32_t domain, uint32
 
 int32_t qrel_nvm_get_fw_reset_times(const char* adapter, uint32_t domain, uint32_t bus, uint32_t device,
                                     uint32_t function, uint32_t& minimum_wait, uint32_t& maximum_wait) {
-    std::unique_ptr<ClassObject> object;
-    if (wmi_read_instance(adapter, u"HLVN_FwResetState", object) != 0) return FAILED;
+    const WmiInstanceRead object(adapter, u"HLVN_FwResetState");
+    if (object.status() != 0) return FAILED;
     uint32_t normal = 0, bailout = 0;
     if (!wmi_get_u32(object.get(), u"normal_func_wait_period", normal) ||
         !wmi_get_u32(object.get(), u"max_bailout_time_after_reset", bailout))

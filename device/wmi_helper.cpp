@@ -236,9 +236,8 @@ int32_t WmiMethodCall::execute(wmi_error_convention convention) {
     return wmi_method_failure(adapter_, method_, convention);
 }
 
-int32_t wmi_read_instance(const char* adapter, const std::u16string& klass, std::unique_ptr<ClassObject>& object) {
-    WmiHelper helper(WMI_NAMESPACE);
-    if (!helper.IsConnected() || !helper.GetInstance(klass, adapter, object))
-        return HVCRETVAL_DEVICE_DRIVER_INTERFACE_FAILURE;
-    return 0;
-}
+WmiInstanceRead::WmiInstanceRead(const char* adapter, const std::u16string& klass)
+    : helper_(WMI_NAMESPACE),
+      status_(helper_.IsConnected() && helper_.GetInstance(klass, adapter, object_)
+                  ? 0
+                  : HVCRETVAL_DEVICE_DRIVER_INTERFACE_FAILURE) {}

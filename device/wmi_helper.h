@@ -84,9 +84,20 @@ private:
     const char* adapter_;
     std::u16string class_, method_;
     WmiHelper helper_;
-    std::unique_ptr<ClassObject> in_, out_;
+    std::unique_ptr<ClassObject> in_, out_;  // declared after the helper: released first
 };
 
-// A property read: the instance object of the adapter, or -41.
-[[nodiscard]]
-int32_t wmi_read_instance(const char* adapter, const std::u16string& klass, std::unique_ptr<ClassObject>& object);
+// A property read of the device-operation pattern: the adapter's instance object, owned with the connection it
+// came from, so that it is released before COM is uninitialised.
+class WmiInstanceRead {
+public:
+    WmiInstanceRead(const char* adapter, const std::u16string& klass);
+    // 0, or -41 when there is no connection or no instance.
+    [[nodiscard]] int32_t status() const { return status_; }
+    ClassObject* get() const { return object_.get(); }
+
+private:
+    WmiHelper helper_;
+    std::unique_ptr<ClassObject> object_;  // declared after the helper: released first
+    int32_t status_;
+};

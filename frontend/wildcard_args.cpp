@@ -13,8 +13,7 @@ std::vector<std::string> expand_wildcard_arguments(int argc, char** argv) {
             out.push_back(arg);
             continue;
         }
-        const std::string::size_type slash = arg.find_last_of('/');
-        const std::string prefix = slash == std::string::npos ? "" : arg.substr(0, slash + 1);
+        const std::string prefix = platform::split_search_pattern(arg).folder;
         std::vector<std::string> names;
         for (const platform::FoundFile& f : found) names.push_back(prefix + f.name);
         std::sort(names.begin(), names.end());

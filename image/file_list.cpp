@@ -13,11 +13,9 @@ namespace {
 
 constexpr size_t kDirPartLimit = 260;
 
-// The pattern's folder part with its separator: from the first 260 characters, up to the last "/" or "\".
+// The pattern's folder part with its separator, taken from its first 260 characters.
 std::string dir_part(const char* pattern) {
-    std::string head(pattern, strnlen(pattern, kDirPartLimit));
-    size_t cut = head.find_last_of("/\\");
-    return cut == std::string::npos ? std::string() : head.substr(0, cut + 1);
+    return platform::split_search_pattern(std::string(pattern, strnlen(pattern, kDirPartLimit))).folder;
 }
 
 bool add_path(glob_list* list, size_t* room, const std::string& path) {

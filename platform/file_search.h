@@ -18,4 +18,12 @@ struct FoundFile {
 // folder's own order. Returns false, with `found` empty, when the folder cannot be read or nothing matches.
 bool find_files(const std::string& pattern, std::vector<FoundFile>& found);
 
+// A search pattern cut after its last folder separator, by the host's rules ('/', and on Windows also a backslash):
+// `folder` keeps the separator (empty when there is none), so that folder + a found name is the found path.
+struct SearchPattern {
+    std::string folder;
+    std::string name;
+};
+SearchPattern split_search_pattern(const std::string& pattern);
+
 }  // namespace platform

@@ -31,12 +31,6 @@ constexpr uint32_t RPC_C_IMP_LEVEL_DELEGATE = 4;
 
 bool com_initialised() { return sim::process_state().com_init_count > 0; }
 
-// Counts itself among the live COM objects.
-struct Counted {
-    Counted() { ++sim::process_state().live_objects; }
-    ~Counted() { --sim::process_state().live_objects; }
-};
-
 hresult com_fault(const char* call, const std::string& target, hresult answer) {
     sim::FaultRule rule;
     if (!sim::take_fault(call, target, "", &rule)) return S_OK;
@@ -65,9 +59,10 @@ bool parse_instance_path(const std::string& path, std::string& klass, std::strin
     return i == path.size() - 1 && path[i] == '"';
 }
 
-class OsEnum : public ObjectEnum, Counted {
+class OsEnum : public ObjectEnum {
 public:
     hresult next(uint32_t timeout, std::unique_ptr<ClassObject>& object, uint32_t& returned) override {
+        life_.check("IEnumWbemClassObject::Next");
         object.reset();
         returned = 0;
         if (done_) return S_FALSE;
@@ -81,14 +76,16 @@ public:
     }
 
 private:
+    sim::ComObjectLife life_;
     bool done_ = false;
 };
 
-class SimServices : public Services, Counted {
+class SimServices : public Services {
 public:
     explicit SimServices(bool driver_namespace) : driver_(driver_namespace) {}
 
     void set_impersonation(uint32_t level) { impersonation_ = level; }
+    const sim::ComObjectLife& life() const { return life_; }
 
     // WMI serves a caller that lets it impersonate (the process's security or this proxy's blanket), and only
     // while COM is initialised on the thread.
@@ -99,6 +96,7 @@ public:
     }
 
     hresult get_object(const std::u16string& wide_path, std::unique_ptr<ClassObject>& object) override {
+        life_.check("IWbemServices::GetObject");
         sim::tick_device_call();
         object.reset();
         if (refusal() != S_OK) return refusal();
@@ -136,6 +134,7 @@ public:
 
     hresult exec_method(const std::u16string& wide_path, const std::u16string& wide_method, ClassObject* in,
                         std::unique_ptr<ClassObject>& out) override {
+        life_.check("IWbemServices::ExecMethod");
         sim::tick_device_call();
         out.reset();
         if (refusal() != S_OK) return refusal();
@@ -176,6 +175,7 @@ public:
 
     hresult exec_query(const std::u16string& language, const std::u16string& query, uint32_t flags,
                        std::unique_ptr<ObjectEnum>& result) override {
+        life_.check("IWbemServices::ExecQuery");
         result.reset();
         if (refusal() != S_OK) return refusal();
         const std::string q = wide_to_ansi(query);
@@ -218,16 +218,18 @@ private:
         sim::process_state().journal.push_back(std::move(e));
     }
 
+    sim::ComObjectLife life_;
     bool driver_;
     uint32_t impersonation_ = 0;  // set by CoSetProxyBlanket; 0 follows the process's security
 };
 
-class SimLocator : public Locator, Counted {
+class SimLocator : public Locator {
 public:
     explicit SimLocator(bool administrative) : administrative_(administrative) {}
 
     hresult connect_server(const std::u16string& name_space, uint32_t flags,
                            std::unique_ptr<Services>& services) override {
+        life_.check("IWbemLocator::ConnectServer");
         services.reset();
         if (!com_initialised()) return CO_E_NOTINITIALIZED;
         const std::string ns = sim::lower(wide_to_ansi(name_space));
@@ -242,6 +244,7 @@ public:
     }
 
 private:
+    sim::ComObjectLife life_;
     bool administrative_;
 };
 
@@ -255,7 +258,9 @@ hresult co_initialize_ex(uint32_t coinit) {
     const uint32_t apartment = coinit & COINIT_APARTMENTTHREADED;
     if (p.com_init_count > 0 && p.com_apartment != apartment) return RPC_E_CHANGED_MODE;
     p.com_apartment = apartment;
-    return ++p.com_init_count == 1 ? S_OK : S_FALSE;
+    if (++p.com_init_count > 1) return S_FALSE;
+    ++p.com_generation;
+    return S_OK;
 }
 
 void co_uninitialize() {
@@ -296,9 +301,10 @@ hresult co_set_proxy_blanket(Services& services, uint32_t authn, uint32_t authz,
                              uint32_t imp_level, uint32_t capabilities) {
     const hresult fault = com_fault("com.proxy_blanket", "", E_FAIL);
     if (fault != S_OK) return fault;
-    if (!com_initialised()) return CO_E_NOTINITIALIZED;
     auto* sim_services = dynamic_cast<SimServices*>(&services);
     if (sim_services == nullptr) return E_INVALIDARG;
+    sim_services->life().check("CoSetProxyBlanket");
+    if (!com_initialised()) return CO_E_NOTINITIALIZED;
     if ((authn != RPC_C_AUTHN_WINNT && authn != RPC_C_AUTHN_DEFAULT) || authz != RPC_C_AUTHZ_NONE ||
         authn_level > RPC_C_AUTHN_LEVEL_PKT_PRIVACY || imp_level > RPC_C_IMP_LEVEL_DELEGATE)
         return E_INVALIDARG;

@@ -6,11 +6,20 @@
 
 namespace platform {
 
+SearchPattern split_search_pattern(const std::string& pattern) {
+    const std::string::size_type slash = pattern.find_last_of('/');
+    if (slash == std::string::npos) return SearchPattern{"", pattern};
+    return SearchPattern{pattern.substr(0, slash + 1), pattern.substr(slash + 1)};
+}
+
 bool find_files(const std::string& pattern, std::vector<FoundFile>& found) {
     found.clear();
-    const std::string::size_type slash = pattern.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : pattern.substr(0, slash));
-    const std::string name_pattern = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+    const SearchPattern split = split_search_pattern(pattern);
+    // The folder without its separator, except for the root.
+    const std::string folder = split.folder.empty()          ? "."
+                               : split.folder.size() == 1 ? split.folder
+                                                          : split.folder.substr(0, split.folder.size() - 1);
+    const std::string& name_pattern = split.name;
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) return false;
     while (dirent* entry = readdir(dir)) {

@@ -37,6 +37,7 @@ struct ProcessState {
     bool security_set = false;
     uint32_t security_impersonation = 0;         // the process-wide impersonation level CoInitializeSecurity set
     int live_objects = 0;                        // COM objects not yet released
+    uint64_t com_generation = 0;                 // the thread's initialisations: each first CoInitializeEx counts
     uint64_t virtual_ms = 0;                     // virtual milliseconds since process start
     std::vector<JournalEntry> journal;
     std::map<std::string, ResetTimeline> resets;  // per adapter id: the hot reset in progress or done
@@ -45,6 +46,24 @@ struct ProcessState {
 };
 
 ProcessState& process_state();
+
+// What every simulated COM object carries: it counts among the live objects and belongs to the COM
+// initialisation of its thread in which it was made. A call on it, or its release, once that initialisation has
+// ended with the thread's last CoUninitialize is the caller's fault, which a server in another process need not
+// survive: the simulator reports it on stderr and aborts, so that no run passes over it. An object made while COM
+// is not initialised (the provider's own, or a test's) belongs to no initialisation and is never refused.
+class ComObjectLife {
+public:
+    ComObjectLife();
+    ~ComObjectLife();
+    ComObjectLife(const ComObjectLife&) = delete;
+    ComObjectLife& operator=(const ComObjectLife&) = delete;
+    // Aborts when the object's initialisation has ended; `call` names the call in the report.
+    void check(const char* call) const;
+
+private:
+    uint64_t generation_;  // 0: made outside COM
+};
 void reset_process_state();
 // Each device call moves the virtual clock on a little, so that polls without a pause still end.
 void tick_device_call();

@@ -11,10 +11,9 @@ namespace sim {
 SimObject::SimObject(Role role, std::string klass, std::string method, const std::vector<CimParam>& slots)
     : role_(role), class_(std::move(klass)), method_(std::move(method)) {
     for (const CimParam& p : slots) slots_.push_back(Slot{p, Variant::of(VT_NULL, 0), false});
-    ++process_state().live_objects;
 }
 
-SimObject::~SimObject() { --process_state().live_objects; }
+SimObject::~SimObject() = default;
 
 SimObject::Slot* SimObject::find(const std::string& name) {
     for (Slot& s : slots_)
@@ -29,6 +28,7 @@ const SimObject::Slot* SimObject::find(const std::string& name) const {
 }
 
 hresult SimObject::get(const std::u16string& name, Variant& value) {
+    life_.check("IWbemClassObject::Get");
     const std::string n = platform::wide_to_ansi(name);
     FaultRule rule;
     if (take_fault("wmi.get", class_ + (method_.empty() ? "" : "." + method_) + "." + n, "", &rule) ||
@@ -55,6 +55,7 @@ static bool accepted(CimType type, uint16_t vt) {
 }
 
 hresult SimObject::put(const std::u16string& name, const Variant& value) {
+    life_.check("IWbemClassObject::Put");
     const std::string n = platform::wide_to_ansi(name);
     Slot* slot = find(n);
     if (slot == nullptr) return WBEM_E_NOT_FOUND;
@@ -72,6 +73,7 @@ hresult SimObject::put(const std::u16string& name, const Variant& value) {
 
 hresult SimObject::get_method(const std::u16string& name, std::unique_ptr<ClassObject>& in,
                               std::unique_ptr<ClassObject>* out) {
+    life_.check("IWbemClassObject::GetMethod");
     in.reset();
     if (role_ != CLASS) return WBEM_E_INVALID_PARAMETER;
     const CimClass* klass = find_wmi_class(class_);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/wmi.h"
+#include "sim/process_state.h"
 #include "sim/wmi_schema.h"
 
 namespace sim {
@@ -46,6 +47,7 @@ private:
     Slot* find(const std::string& name);
     const Slot* find(const std::string& name) const;
 
+    ComObjectLife life_;
     Role role_;
     std::string class_, method_;
     std::vector<Slot> slots_;

@@ -6,6 +6,7 @@
 # The libraries the tool links (libcurl on the Windows TLS stack, libtomcrypt, libtommath) are built for the
 # Windows target from Debian's own source packages, once, and kept in a cache outside the work tree
 # (QRELNVM_WINDOWS_DEPS, default /var/cache/qrelnvm/windows-deps). Run as root: it installs Debian packages.
+# QRELNVM_BUILD_JOBS caps the parallel jobs of the builds (default: one per processor).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cache=${QRELNVM_WINDOWS_DEPS:-/var/cache/qrelnvm/windows-deps}
@@ -74,7 +75,7 @@ build_deps() {
   rm -rf "$prefix"
   mkdir -p "$prefix/include" "$prefix/lib"
   local jobs
-  jobs=$(nproc)
+  jobs=${QRELNVM_BUILD_JOBS:-$(nproc)}
 
   local tommath
   tommath=$(source_dir libtommath)
@@ -104,31 +105,60 @@ build_deps() {
   touch "$stamp"
 }
 
-[ -e "$stamp" ] || build_deps
+# The dependencies' own build output (thousands of warnings from their code and the MinGW headers under their
+# flags) goes to a log in the cache; its end is shown when the build fails.
+if [ ! -e "$stamp" ]; then
+  mkdir -p "$cache"
+  deps_log="$cache/build-deps.log"
+  echo "Building the Windows dependencies into $prefix (output in $deps_log)"
+  exec 3>&2
+  trap 'echo "Building the Windows dependencies failed; the end of $deps_log:" >&3; tail -n 40 "$deps_log" >&3' EXIT
+  build_deps >"$deps_log" 2>&1
+  trap - EXIT
+  exec 3>&-
+fi
 
-# The build lists the Windows tests by running them under Wine: a prefix of our own, without a display, made anew
-# for each test run.
-export WINEPREFIX="$build/wine-prefix"
+# The build lists the Windows tests by running them under Wine: a prefix of our own (QRELNVM_WINEPREFIX, default
+# build-windows/wine-prefix), without a display, made anew for each test run; ready once its server has ended.
+export WINEPREFIX="${QRELNVM_WINEPREFIX:-$build/wine-prefix}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
 if [ "$run_tests" = 1 ] || [ ! -d "$WINEPREFIX" ]; then
   rm -rf "$WINEPREFIX"
-  mkdir -p "$build"
+  mkdir -p "$build" "$(dirname "$WINEPREFIX")"
   wineboot --init >/dev/null 2>&1 || true
   wineserver -w || true
 fi
 
+# Programs that Wine did not start and that were run once more (tools/wine-run.sh).
+export QRELNVM_WINE_RETRY_LOG="$build/wine-retries.log"
+rm -f "$QRELNVM_WINE_RETRY_LOG"
+report_retries() {
+  if [ -s "$QRELNVM_WINE_RETRY_LOG" ]; then
+    echo "Run once more after Wine did not start them:"
+    cat "$QRELNVM_WINE_RETRY_LOG"
+    : >"$QRELNVM_WINE_RETRY_LOG"
+  fi
+}
+
 cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DQRELNVM_WINDOWS_DEPS="$prefix" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${QRELNVM_BUILD_JOBS:-$(nproc)}"
+report_retries
 
 if [ "$run_tests" = 1 ]; then
-  (cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 300)
+  tests_status=0
+  (cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 300) || tests_status=$?
+  report_retries
+  [ "$tests_status" = 0 ]
   linux_build="$top/build"
   if [ ! -x "$linux_build/qrelnvm" ] || [ ! -x "$linux_build/qrelnvm_sim" ] || [ ! -x "$linux_build/qrelnvm_pkgbuild" ]; then
     cmake -S "$top" -B "$linux_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build "$linux_build" -j "$(nproc)" --target qrelnvm tool_qrelnvm_sim tool_qrelnvm_pkgbuild >/dev/null
   fi
-  bash "$top/tests/windows/compare_with_linux.sh" "$linux_build" "$build/qrelnvm.exe"
+  compare_status=0
+  bash "$top/tests/windows/compare_with_linux.sh" "$linux_build" "$build/qrelnvm.exe" || compare_status=$?
+  report_retries
+  [ "$compare_status" = 0 ]
 fi

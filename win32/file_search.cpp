@@ -5,6 +5,12 @@
 
 namespace platform {
 
+SearchPattern split_search_pattern(const std::string& pattern) {
+    const std::string::size_type cut = pattern.find_last_of("/\\");
+    if (cut == std::string::npos) return SearchPattern{"", pattern};
+    return SearchPattern{pattern.substr(0, cut + 1), pattern.substr(cut + 1)};
+}
+
 bool find_files(const std::string& pattern, std::vector<FoundFile>& found) {
     found.clear();
     WIN32_FIND_DATAA data;

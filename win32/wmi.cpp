@@ -11,6 +11,8 @@
 
 #include <cstring>
 
+#include "win32/safe_array_bytes.h"
+
 namespace platform {
 namespace wmi {
 
@@ -85,19 +87,11 @@ hresult from_variant(const VARIANT& in, Variant& out) {
         case VT_BOOL: out = Variant::of(VT_BOOL, V_BOOL(&in) ? VARIANT_TRUE : 0); return S_OK;
         case VT_BSTR: out = Variant::of_text(bstr_text(V_BSTR(&in))); return S_OK;
         case VT_ARRAY | VT_UI1: {
-            SAFEARRAY* array = V_ARRAY(&in);
-            if (array == nullptr || SafeArrayGetDim(array) != 1) return WBEM_E_TYPE_MISMATCH;
-            LONG lower = 0, upper = -1;
-            if (FAILED(SafeArrayGetLBound(array, 1, &lower)) || FAILED(SafeArrayGetUBound(array, 1, &upper)))
-                return WBEM_E_FAILED;
+            auto bytes = std::make_shared<SafeArray>();
+            const hresult hr = safe_array_bytes(V_ARRAY(&in), *bytes);
+            if (FAILED(hr)) return hr;
             out.vt = VT_ARRAY | VT_UI1;
-            out.array = std::make_shared<SafeArray>();
-            out.array->lower_bound = lower;
-            for (LONG i = lower; i <= upper; ++i) {
-                unsigned char b = 0;
-                if (FAILED(SafeArrayGetElement(array, &i, &b))) return WBEM_E_FAILED;
-                out.array->elements.push_back(b);
-            }
+            out.array = bytes;
             return S_OK;
         }
         default: return WBEM_E_TYPE_MISMATCH;
@@ -273,6 +267,30 @@ private:
 };
 
 }  // namespace
+
+hresult safe_array_bytes(SAFEARRAY* array, SafeArray& out) {
+    out = SafeArray();
+    // The variant's type tag is the provider's word; the array's own element type and size are checked as well.
+    VARTYPE element = VT_EMPTY;
+    if (array == nullptr || SafeArrayGetDim(array) != 1 || FAILED(SafeArrayGetVartype(array, &element)) ||
+        element != VT_UI1 || SafeArrayGetElemsize(array) != 1)
+        return WBEM_E_TYPE_MISMATCH;
+    LONG lower = 0, upper = -1;
+    if (FAILED(SafeArrayGetLBound(array, 1, &lower)) || FAILED(SafeArrayGetUBound(array, 1, &upper)))
+        return WBEM_E_FAILED;
+    const int64_t count = static_cast<int64_t>(upper) - lower + 1;
+    if (count < 0) return WBEM_E_FAILED;
+    out.lower_bound = lower;
+    if (count == 0) return S_OK;
+    void* data = nullptr;
+    if (FAILED(SafeArrayAccessData(array, &data))) return WBEM_E_FAILED;
+    if (data != nullptr) {
+        const auto* first = static_cast<const uint8_t*>(data);
+        out.elements.assign(first, first + count);
+    }
+    SafeArrayUnaccessData(array);
+    return data != nullptr ? S_OK : WBEM_E_FAILED;
+}
 
 hresult co_initialize_ex(uint32_t coinit) { return CoInitializeEx(nullptr, coinit); }
 

@@ -2,6 +2,7 @@
 // it does not know, value types other than a parameter's own, and COM calls out of order or with other flags.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -137,14 +138,60 @@ TEST_F(SimDriverStrict, ComCallsInOrderWithTheirFlags) {
     EXPECT_EQ(sim::process_state().com_init_count, 0);
 }
 
-TEST_F(SimDriverStrict, ServicesAnswerOnlyWhileComIsInitialised) {
+// Objects serve while the initialisation they were made in lasts (a nested pair of calls does not end it); a call
+// on one, or its release, after the thread's last CoUninitialize ends the process with a report.
+TEST_F(SimDriverStrict, ObjectsServeOnlyWhileTheirComInitialisationLasts) {
+    enum Touch { METHOD_CALL, PROPERTY_GET, BLANKET, RELEASE_SERVICES, RELEASE_OBJECT, RELEASE_IN_A_LATER_ONE };
+    const auto connect_and_touch = [this](Touch touch) {
+        if (!succeeded(co_initialize_ex(COINIT_MULTITHREADED))) return;
+        co_initialize_security(-1, RPC_C_AUTHN_LEVEL_DEFAULT, RPC_C_IMP_LEVEL_IMPERSONATE, EOAC_NONE);
+        std::unique_ptr<Services> services;
+        std::unique_ptr<ClassObject> object;
+        if (!succeeded(connect(CLSID_WbemAdministrativeLocator, u"root\\wmi", WBEM_FLAG_CONNECT_USE_MAX_WAIT,
+                               services)) ||
+            !succeeded(services->get_object(u"HLVN_NVRAMAccess", object)))
+            return;
+        co_initialize_ex(COINIT_MULTITHREADED);
+        co_uninitialize();
+        if (last_error_call(*services) != S_OK) return;
+        co_uninitialize();
+        Variant value;
+        switch (touch) {
+            case METHOD_CALL: last_error_call(*services); break;
+            case PROPERTY_GET: object->get(u"__CLASS", value); break;
+            case BLANKET:
+                co_set_proxy_blanket(*services, RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, RPC_C_AUTHN_LEVEL_CALL,
+                                     RPC_C_IMP_LEVEL_IMPERSONATE, EOAC_NONE);
+                break;
+            case RELEASE_SERVICES: services.reset(); break;
+            case RELEASE_OBJECT: object.reset(); break;
+            case RELEASE_IN_A_LATER_ONE:
+                co_initialize_ex(COINIT_MULTITHREADED);
+                object.reset();
+                break;
+        }
+        std::exit(0);  // not refused
+    };
+    const struct {
+        Touch touch;
+        const char* report;
+    } cases[] = {{METHOD_CALL, "IWbemServices::ExecMethod"},   {PROPERTY_GET, "IWbemClassObject::Get"},
+                 {BLANKET, "CoSetProxyBlanket"},                {RELEASE_SERVICES, "Release"},
+                 {RELEASE_OBJECT, "Release"},                   {RELEASE_IN_A_LATER_ONE, "Release"}};
+    for (const auto& c : cases)
+        EXPECT_DEATH(connect_and_touch(c.touch),
+                     std::string("simulated COM: ") + c.report + " on an object after the last CoUninitialize")
+            << c.report;
+
+    // Released in time, nothing is reported.
     ASSERT_EQ(co_initialize_ex(COINIT_MULTITHREADED), S_OK);
     ASSERT_EQ(co_initialize_security(-1, RPC_C_AUTHN_LEVEL_DEFAULT, RPC_C_IMP_LEVEL_IMPERSONATE, EOAC_NONE), S_OK);
     std::unique_ptr<Services> services;
     ASSERT_EQ(connect(CLSID_WbemAdministrativeLocator, u"root\\wmi", WBEM_FLAG_CONNECT_USE_MAX_WAIT, services), S_OK);
     EXPECT_EQ(last_error_call(*services), S_OK);
+    services.reset();
     co_uninitialize();
-    EXPECT_EQ(last_error_call(*services), CO_E_NOTINITIALIZED);
+    EXPECT_EQ(sim::process_state().live_objects, 0);
 }
 
 }  // namespace

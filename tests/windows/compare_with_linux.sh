@@ -7,6 +7,8 @@ set -uo pipefail
 linux_build=$1
 windows_exe=$2
 top=$(cd "$(dirname "$0")/../.." && pwd)
+# Wine, with one more run for a program it did not start.
+wine_run="$top/tools/wine-run.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 passed=0
@@ -48,20 +50,38 @@ for v in flipped cut crc-fixed-flip; do
   "$linux_build/qrelnvm_pkgbuild" "$pkgs/$v.json" "$pkgs/$v.pkg" >/dev/null
 done
 
-# Runs one command line on both builds in fresh folders holding the packages; $1 names the case.
-run_both() {
-  local name=$1; shift
+# Runs a command line on each build in a fresh folder and compares the two: $1 names the case, $2 is the folder's
+# layout ("all": every package; "sub": only sample.pkg and rich.pkg, in the subfolder sub), $3 a sed script that
+# turns the Linux output into the Windows one (paths), then the Linux arguments, "--", and the Windows arguments.
+compare_sides() {
+  local name=$1 layout=$2 rewrite=$3; shift 3
+  local linux_args=()
+  while [ "$1" != "--" ]; do linux_args+=("$1"); shift; done
+  shift
   local lin="$work/run/$name/linux" win="$work/run/$name/windows"
-  mkdir -p "$lin" "$win"
-  cp "$pkgs"/*.pkg "$lin/"
-  cp "$pkgs"/*.pkg "$win/"
-  (cd "$lin" && QRELNVM_SIM_DIR="$sim_dir" "$linux_build/qrelnvm" "$@" >out 2>err </dev/null; echo $? >rc)
-  (cd "$win" && wine "$windows_exe" "$@" >out 2>err </dev/null; echo $? >rc)
+  for dir in "$lin" "$win"; do
+    if [ "$layout" = sub ]; then
+      mkdir -p "$dir/sub"
+      cp "$pkgs/sample.pkg" "$pkgs/rich.pkg" "$dir/sub/"
+    else
+      mkdir -p "$dir"
+      cp "$pkgs"/*.pkg "$dir/"
+    fi
+  done
+  (cd "$lin" && QRELNVM_SIM_DIR="$sim_dir" "$linux_build/qrelnvm" "${linux_args[@]}" >out 2>err </dev/null; echo $? >rc)
+  (cd "$win" && "$wine_run" "$windows_exe" "$@" >out 2>err </dev/null; echo $? >rc)
   tr -d '\r' <"$win/out" >"$win/out.lf"
   tr -d '\r' <"$win/err" >"$win/err.lf"
   local diffs
-  diffs=$(diff "$lin/out" "$win/out.lf"; diff "$lin/err" "$win/err.lf"; diff "$lin/rc" "$win/rc")
+  sed -e "$rewrite" "$lin/out" >"$lin/out.expected"
+  diffs=$(diff "$lin/out.expected" "$win/out.lf"; diff "$lin/err" "$win/err.lf"; diff "$lin/rc" "$win/rc")
   if [ -z "$diffs" ]; then pass "$name: same output and exit code ($(cat "$lin/rc"))"; else fail "$name" "$diffs"; fi
+}
+
+# Runs one command line on both builds in fresh folders holding the packages; $1 names the case.
+run_both() {
+  local name=$1; shift
+  compare_sides "$name" all "" "$@" -- "$@"
 }
 
 run_both version version
@@ -80,6 +100,10 @@ run_both verify-crc-fixed verify crc-fixed-flip.pkg
 run_both list-cut list cut.pkg
 run_both view-missing view missing.pkg
 run_both verify-all -continue verify "*.pkg"
+# A pattern in a subfolder: Windows takes a backslash as a folder separator as well as '/'.
+compare_sides list-subfolder sub "" list "sub/*.pkg" -- list "sub/*.pkg"
+compare_sides list-subfolder-backslash sub 's|^Package File: sub/|Package File: sub\\|' \
+  list "sub/*.pkg" -- list 'sub\*.pkg'
 
 # The first run writes the default configuration, in Windows' text mode: the same text with CRLF line ends.
 first="$work/run/version/windows/qrelnvm.conf"
@@ -97,7 +121,7 @@ for side in linux windows; do
   if [ "$side" = linux ]; then
     (cd "$dir" && QRELNVM_SIM_DIR="$sim_dir" "$linux_build/qrelnvm" version >/dev/null 2>&1)
   else
-    (cd "$dir" && wine "$windows_exe" version >/dev/null 2>&1)
+    (cd "$dir" && "$wine_run" "$windows_exe" version >/dev/null 2>&1)
   fi
   tr -d '\r' <"$dir/qrelnvm.log" | sed -E 's/^[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4}   /TIME   /' >"$dir/log.masked"
 done
@@ -110,7 +134,7 @@ fi
 
 # The dispatcher registers the event-log source in the registry.
 key='HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\QRELNVM'
-query=$(wine reg query "$key" 2>/dev/null | tr -d '\r')
+query=$("$wine_run" reg query "$key" 2>/dev/null | tr -d '\r')
 if echo "$query" | grep -q 'EventMessageFile *REG_EXPAND_SZ .*\\nvm_event_log.dll$' &&
    echo "$query" | grep -q 'CategoryMessageFile *REG_EXPAND_SZ .*\\nvm_event_log.dll$' &&
    echo "$query" | grep -q 'CategoryCount *REG_DWORD *0x1$'; then

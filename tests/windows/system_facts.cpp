@@ -2,6 +2,7 @@
 #include "tests/windows/system_facts.h"
 
 #include <windows.h>
+#include <oleauto.h>
 
 #include <vector>
 
@@ -62,5 +63,27 @@ void delete_machine_key(const std::string& path) {
     }
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, path.c_str());
 }
+
+bool code_page_converts(uint32_t code_page, uint32_t to_wide_flags, const char* default_char) {
+    if (!IsValidCodePage(code_page)) return true;
+    wchar_t wide[4] = {};
+    char narrow[8] = {};
+    return MultiByteToWideChar(code_page, to_wide_flags, "A", 1, wide, 4) == 1 &&
+           WideCharToMultiByte(code_page, 0, L"A", 1, narrow, 8, default_char, nullptr) > 0;
+}
+
+SAFEARRAY* make_safe_array(uint16_t vartype, int32_t lower, uint32_t elements, bool two_dimensions) {
+    SAFEARRAYBOUND bounds[2] = {{elements, lower}, {elements, lower}};
+    SAFEARRAY* array = SafeArrayCreate(vartype, two_dimensions ? 2 : 1, bounds);
+    void* data = nullptr;
+    if (array != nullptr && SUCCEEDED(SafeArrayAccessData(array, &data))) {
+        const size_t size = SafeArrayGetElemsize(array) * elements * (two_dimensions ? elements : 1);
+        for (size_t i = 0; i < size; ++i) static_cast<uint8_t*>(data)[i] = static_cast<uint8_t>(i + 1);
+        SafeArrayUnaccessData(array);
+    }
+    return array;
+}
+
+void destroy_safe_array(SAFEARRAY* array) { SafeArrayDestroy(array); }
 
 }  // namespace system_facts

@@ -19,6 +19,8 @@
 #include "platform/system.h"
 #include "platform/text_codec.h"
 #include "tests/windows/system_facts.h"
+#include "win32/code_page_calls.h"
+#include "win32/safe_array_bytes.h"
 
 namespace {
 
@@ -28,10 +30,42 @@ TEST(Win32Wmi, MethodCallOnAnAdapterWithoutItsClassesFailsWithTheDriverInterface
     nvm_option_request request{};
     request.option_num = 1;
     EXPECT_NE(qrel_nvm_get_option("QRELNVM-NO-SUCH-ADAPTER", request), 0);
-    std::unique_ptr<platform::wmi::ClassObject> object;
-    EXPECT_EQ(wmi_read_instance("QRELNVM-NO-SUCH-ADAPTER", u"HLVN_DeviceInfo", object),
-              HVCRETVAL_DEVICE_DRIVER_INTERFACE_FAILURE);
-    EXPECT_EQ(object, nullptr);
+    const WmiInstanceRead object("QRELNVM-NO-SUCH-ADAPTER", u"HLVN_DeviceInfo");
+    EXPECT_EQ(object.status(), HVCRETVAL_DEVICE_DRIVER_INTERFACE_FAILURE);
+    EXPECT_EQ(object.get(), nullptr);
+}
+
+// A byte array is read only when the array itself holds one dimension of one-byte VT_UI1 elements.
+TEST(Win32Wmi, ByteArrayValuesAreCheckedBeforeTheyAreRead) {
+    using platform::wmi::VT_I2;
+    using platform::wmi::VT_I4;
+    using platform::wmi::VT_UI1;
+    const struct {
+        uint16_t vartype;
+        int32_t lower;
+        uint32_t elements;
+        bool two_dimensions;
+        platform::wmi::hresult result;
+        std::vector<uint8_t> bytes;
+    } cases[] = {{VT_UI1, 0, 3, false, platform::wmi::S_OK, {1, 2, 3}},
+                 {VT_UI1, 5, 2, false, platform::wmi::S_OK, {1, 2}},
+                 {VT_UI1, 0, 0, false, platform::wmi::S_OK, {}},
+                 {VT_I4, 0, 3, false, platform::wmi::WBEM_E_TYPE_MISMATCH, {}},
+                 {VT_I2, 0, 3, false, platform::wmi::WBEM_E_TYPE_MISMATCH, {}},
+                 {VT_UI1, 0, 2, true, platform::wmi::WBEM_E_TYPE_MISMATCH, {}}};
+    for (const auto& c : cases) {
+        tagSAFEARRAY* array = system_facts::make_safe_array(c.vartype, c.lower, c.elements, c.two_dimensions);
+        ASSERT_NE(array, nullptr);
+        platform::wmi::SafeArray read;
+        EXPECT_EQ(platform::wmi::safe_array_bytes(array, read), c.result) << c.vartype << " " << c.elements;
+        EXPECT_EQ(read.elements, c.bytes) << c.vartype << " " << c.elements;
+        if (c.result == platform::wmi::S_OK) {
+            EXPECT_EQ(read.lower_bound, c.lower);
+        }
+        system_facts::destroy_safe_array(array);
+    }
+    platform::wmi::SafeArray read;
+    EXPECT_EQ(platform::wmi::safe_array_bytes(nullptr, read), platform::wmi::WBEM_E_TYPE_MISMATCH);
 }
 
 TEST(Win32Wmi, OperatingSystemQueryReadsTheSystemsVersion) {
@@ -110,6 +144,18 @@ TEST(Win32Files, SearchMatchesNamesAsTheSystemDoes) {
     EXPECT_EQ(files, 2u);
     EXPECT_FALSE(platform::find_files(dir + "\\*.none", found));
     EXPECT_TRUE(found.empty());
+    // Either separator ends the folder, whichever comes last.
+    const struct {
+        const char* pattern;
+        const char* folder;
+        const char* name;
+    } splits[] = {{"sub\\*.pkg", "sub\\", "*.pkg"}, {"a/b\\c*", "a/b\\", "c*"}, {"a\\b/c?", "a\\b/", "c?"},
+                  {"C:\\*.pkg", "C:\\", "*.pkg"}, {"*.pkg", "", "*.pkg"}};
+    for (const auto& c : splits) {
+        const platform::SearchPattern split = platform::split_search_pattern(c.pattern);
+        EXPECT_EQ(split.folder, c.folder) << c.pattern;
+        EXPECT_EQ(split.name, c.name) << c.pattern;
+    }
     system_facts::remove_temp_folder(dir);
 }
 
@@ -161,6 +207,22 @@ TEST(Win32Text, ConversionsFollowTheCodePages) {
     ASSERT_TRUE(platform::wide_to_utf8_strict(u"\u00e9t\u00e9", utf8));
     EXPECT_EQ(utf8, "\xc3\xa9t\xc3\xa9");
     EXPECT_FALSE(platform::wide_to_utf8_strict(std::u16string(1, char16_t(0xD800)), utf8));
+
+    // What each code page takes (MB_PRECOMPOSED is 1; 65001 is UTF-8, 65000 UTF-7), and the system's calls
+    // accepting it for the code pages the system has.
+    const struct {
+        uint32_t code_page;
+        uint32_t to_wide_flags;
+        const char* default_char;
+    } cases[] = {{1252, 1, "?"}, {932, 1, "?"},  {65001, 0, nullptr}, {65000, 0, nullptr},
+                 {50220, 0, "?"}, {54936, 0, "?"}, {57004, 0, "?"},     {42, 0, "?"}};
+    for (const auto& c : cases) {
+        const platform::CodePageCalls calls = platform::code_page_calls(c.code_page);
+        EXPECT_EQ(calls.to_wide_flags, c.to_wide_flags) << c.code_page;
+        EXPECT_STREQ(calls.default_char, c.default_char) << c.code_page;
+        EXPECT_TRUE(system_facts::code_page_converts(c.code_page, calls.to_wide_flags, calls.default_char))
+            << c.code_page;
+    }
 }
 
 TEST(Win32System, NamesAndPathsAreBoundedByTheirRoom) {
