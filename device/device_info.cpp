@@ -178,8 +178,9 @@ int32_t qrel_nvm_query_pcie_stats(const char* adapter, uint32_t, uint32_t, uint3
     if (status != 0) return status;
     uint32_t length = 0;
     if (!wmi_get_u32(call.out(), u"pcie_qstats_length", length) || length == 0) return FAILED;
-    std::vector<uint8_t> buffer(length, 0);
-    uint32_t received = length;
+    // Only the counters are kept: however long the driver says its answer is, no more is taken.
+    std::vector<uint8_t> buffer(length < PCIE_STATS_LENGTH ? length : PCIE_STATS_LENGTH, 0);
+    uint32_t received = static_cast<uint32_t>(buffer.size());
     if (!wmi_get_bytes(call.out(), u"buffer", buffer.data(), received)) return FAILED;
     // The twelve counters are read only from bytes that arrived.
     if (received < PCIE_STATS_LENGTH) return HVCRETVAL_INVALID_DATA_LENGTH;

@@ -175,6 +175,17 @@ TEST_F(InfoMethods, PcieCountersAreLittleEndianAndBounded) {
         start();
         EXPECT_EQ(qrel_nvm_query_pcie_stats(adapter(), 0, 0, 0, 0, words, got), c.status) << c.count;
     }
+
+    // A length of almost 4 GiB in the answer: only the counters' bytes are taken, the word count follows it.
+    info().pcie_counters = counters;
+    sim::FaultRule& long_length =
+        builder.add_fault("wmi.answer", "HLVN_ExtendedStats.QueryPcieStats.pcie_qstats_length");
+    long_length.has_value = true;
+    long_length.value = 0xFFFFFFF0u;
+    start();
+    ASSERT_EQ(qrel_nvm_query_pcie_stats(adapter(), 0, 0, 0, 0, words, got), 0);
+    EXPECT_EQ(words, 0x3FFFFFFCu);
+    EXPECT_EQ(got[11], 0x0102030405060713ULL);
 }
 
 TEST_F(InfoMethods, BackupPowerReadWriteAndPartialRead) {
