@@ -140,6 +140,18 @@ TEST_F(LivepatchCli, FirmwareRefusals) {
     builder_.machine().faults.back().error = 3;
     builder_.add_fault("wmi.method", "HLVN_LivePatch.LivePatch").times = 1;
     builder_.machine().faults.back().error = 77;
+    // Patches in NVM that the firmware refuses to run: one of another signer, one for the other firmware.
+    builder_.add_nvm_item("a0", NVM_TYPE_CRTLIVEPATCH, 0, 0, 0,
+                          patch(NVM_TYPE_CRTLIVEPATCH, 4, pkgkit::Signer::foreign));
+    builder_.add_nvm_item("a0", NVM_TYPE_SRTLIVEPATCH, 0, 0, 0, patch(NVM_TYPE_CRTLIVEPATCH, 4));
+    // The fourth and fifth replies to an operation: a refusal of size, then an error code without a command error.
+    sim::FaultRule& size_refused = builder_.add_fault("fmsg.request", "0x00bf");
+    size_refused.skip = 3;
+    size_refused.times = 1;
+    size_refused.data = {0x01, 0x00, 0xbf, 0x00, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 0x08, 0};
+    sim::FaultRule& error_only = builder_.add_fault("fmsg.request", "0x00bf");
+    error_only.times = 1;
+    error_only.data = {0x09, 0x00, 0xbf, 0x00, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     write_machine();
     file("secure.bin", patch(NVM_TYPE_SRTLIVEPATCH, 1));
     file("foreign.bin", patch(NVM_TYPE_SRTLIVEPATCH, 1, pkgkit::Signer::foreign));
@@ -161,6 +173,19 @@ TEST_F(LivepatchCli, FirmwareRefusals) {
          "\"Secure Firmware\" livepatch updated successfully.\n", ""},
         {{kGen8, "livepatch", "update", "secure_fw", "secure.bin"}, 9, "",
          "\"Secure Firmware\" has already been patched. Deactivate the existing livepatch before proceeding.\n"},
+        // Activations the firmware refuses in its reply.
+        {{kGen8, "livepatch", "activate", "common_fw"}, 6, "",
+         "Authentication of a signed \"Common Firmware\" livepatch failed.\n"},
+        {{kGen8, "livepatch", "activate", "secure_fw"}, 9, "",
+         "\"Secure Firmware\" has already been patched. Deactivate the existing livepatch before proceeding.\n"},
+        {{kGen8, "livepatch", "deactivate", "secure_fw"}, 0,
+         "\"Secure Firmware\" livepatch deactivated successfully.\n", ""},
+        {{kGen8, "livepatch", "activate", "secure_fw"}, 8, "", "\"Secure Firmware\" livepatch image size incompatible.\n"},
+        {{kGen8, "livepatch", "activate", "secure_fw"}, -1, "",
+         "activate livepatch operation failed. Please check the qrelnvm.log for more details.\n"},
+        {{kGen8, "livepatch", "activate", "secure_fw"}, 7, "",
+         "Incompatible \"Secure Firmware\" livepatch. Livepatch header verification failed.\n"},
+        {{kGen8, "livepatch"}, 0, versions("N/A", "2.0.0.4", "N/A", "2.0.0.4"), ""},
     };
     expect_cli_cases(cases, [this](const std::vector<std::string>& args) { return run(args); });
 }
