@@ -96,7 +96,7 @@ int32_t qrel_nvm_get_fw_version_str(const char* adapter, char* text) {
 }
 
 int32_t qrel_nvm_get_device_temperature(const char* adapter, uint32_t, uint32_t, uint32_t, uint32_t,
-                                        uint8_t* record, size_t capacity) {
+                                        uint8_t* record, size_t capacity, size_t* copied) {
     std::unique_ptr<ClassObject> object;
     if (wmi_read_instance(adapter, u"HLVN_DeviceTemperature", object) != 0) return FAILED;
     uint32_t length = 0;
@@ -108,6 +108,7 @@ int32_t qrel_nvm_get_device_temperature(const char* adapter, uint32_t, uint32_t,
     // Only the bytes that arrived, and no more than the caller's record holds.
     const size_t n = received < capacity ? received : capacity;
     std::memcpy(record, raw.data(), n);
+    if (copied != nullptr) *copied = n;
     return 0;
 }
 

@@ -63,8 +63,9 @@ protected:
 
     // A live-patch package for `device_id` holding the items given.
     // An item of no data is recorded with a data length of 0.
+    // With `ordinal_step`, each item's ordinal is its position times the step (so that items of one type differ).
     std::string package(const std::string& name, const std::vector<std::pair<uint16_t, bytes>>& items,
-                        uint16_t device_id = GEN8_DEVICE_ID) {
+                        uint16_t device_id = GEN8_DEVICE_ID, uint16_t ordinal_step = 0) {
         pkgkit::PackageDescription d;
         d.props = {pkgkit::text_prop(1, "Live patch"), pkgkit::text_prop(9, "225.0.1.0"),
                    pkgkit::u16_prop(2, {device_id}), {23, {1}, {}}};
@@ -72,6 +73,7 @@ protected:
             pkgkit::Item it;
             it.type = item.first;
             it.description = "patch";
+            it.ordinal = static_cast<uint16_t>(d.items.size() * ordinal_step);
             it.data = item.second;
             if (it.data.empty()) {
                 it.data = {0};
@@ -195,6 +197,8 @@ TEST_F(LivepatchCli, ArgumentsAndFiles) {
     package("common.pkg", {{NVM_TYPE_CRTLIVEPATCH, patch(NVM_TYPE_CRTLIVEPATCH, 2)}});
     package("other.pkg", {{NVM_TYPE_CRTLIVEPATCH, patch(NVM_TYPE_CRTLIVEPATCH, 2)}}, 0x1234);
     package("empty_item.pkg", {{NVM_TYPE_SRTLIVEPATCH, {}}});
+    package("empty_then_good.pkg", {{NVM_TYPE_SRTLIVEPATCH, {}}, {NVM_TYPE_SRTLIVEPATCH, patch(NVM_TYPE_SRTLIVEPATCH, 3)}},
+            GEN8_DEVICE_ID, 1);
     std::string broken = work_.read("common.pkg");
     broken[broken.size() - 1] ^= 0x5A;  // the package checksum
     work_.write("broken.pkg", broken);
@@ -237,8 +241,12 @@ TEST_F(LivepatchCli, ArgumentsAndFiles) {
          "Secure Firmware Package update failed. No package file found in the given path.\n"},
         {{kGen8, "livepatch", "update", "common_fw", "common.pkg"}, 0,
          "\"Common Firmware\" livepatch updated successfully.\n", ""},
+        // An empty item of the target's type is passed over for the next one.
+        {{kGen8, "livepatch", "update", "secure_fw", "empty_then_good.pkg"}, 0,
+         "\"Secure Firmware\" livepatch updated successfully.\n", ""},
     };
     expect_cli_cases(cases, [this](const std::vector<std::string>& args) { return run(args); });
+    EXPECT_NE(work_.read("qrelnvm.log").find("qrelnvm_read_livepatch_pkg_file: data_length = 0\n"), std::string::npos);
 }
 
 TEST_F(LivepatchCli, ManagementFirmwareBelowGeneration8) {

@@ -140,7 +140,9 @@ TEST_F(InfoMethods, TemperatureCopyIsBoundedByRecordAndAnswer) {
     info().temperature = {1, 2, 3};
     start();
     std::memset(record, 0xEE, sizeof record);
-    ASSERT_EQ(qrel_nvm_get_device_temperature(adapter(), 0, 0, 0, 0, record, 16), 0);
+    size_t copied = 0;
+    ASSERT_EQ(qrel_nvm_get_device_temperature(adapter(), 0, 0, 0, 0, record, 16, &copied), 0);
+    EXPECT_EQ(copied, 3u);
     EXPECT_EQ(record[2], 3);
     EXPECT_EQ(record[3], 0xEE);  // only what arrived
 
