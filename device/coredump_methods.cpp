@@ -1,6 +1,7 @@
 #include "device/coredump_methods.h"
 
 #include <memory>
+#include <new>
 
 #include "device/wmi_helper.h"
 #include "image/status_codes.h"
@@ -12,11 +13,16 @@ constexpr int32_t FAILED = HVCRETVAL_DEVICE_DRIVER_INTERFACE_FAILURE;
 // No answer of these methods is larger; a length beyond it is not believed.
 constexpr uint32_t MAX_ANSWER_LENGTH = 64u << 20;
 
-// `length` and `buffer` of an answer: the buffer zeroed, then only the bytes that arrived kept.
+// `length` and `buffer` of an answer: the buffer zeroed, then only the bytes that arrived kept. No memory for
+// the buffer is a read that fails.
 bool read_buffer(ClassObject* out, std::vector<uint8_t>& bytes) {
     uint32_t length = 0;
     if (!wmi_get_u32(out, u"length", length) || length > MAX_ANSWER_LENGTH) return false;
-    bytes.assign(length, 0);
+    try {
+        bytes.assign(length, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     uint32_t received = length;
     if (length != 0 && !wmi_get_bytes(out, u"buffer", bytes.data(), received)) return false;
     bytes.resize(received);

@@ -96,7 +96,7 @@ int32_t qrel_nvm_get_fw_version_str(const char* adapter, char* text) {
 }
 
 int32_t qrel_nvm_get_device_temperature(const char* adapter, uint32_t, uint32_t, uint32_t, uint32_t,
-                                        uint8_t* record, size_t capacity) {
+                                        uint8_t* record, size_t capacity, size_t* copied) {
     const WmiInstanceRead object(adapter, u"HLVN_DeviceTemperature");
     if (object.status() != 0) return FAILED;
     uint32_t length = 0;
@@ -108,6 +108,7 @@ int32_t qrel_nvm_get_device_temperature(const char* adapter, uint32_t, uint32_t,
     // Only the bytes that arrived, and no more than the caller's record holds.
     const size_t n = received < capacity ? received : capacity;
     std::memcpy(record, raw.data(), n);
+    if (copied != nullptr) *copied = n;
     return 0;
 }
 
@@ -178,8 +179,9 @@ int32_t qrel_nvm_query_pcie_stats(const char* adapter, uint32_t, uint32_t, uint3
     if (status != 0) return status;
     uint32_t length = 0;
     if (!wmi_get_u32(call.out(), u"pcie_qstats_length", length) || length == 0) return FAILED;
-    std::vector<uint8_t> buffer(length, 0);
-    uint32_t received = length;
+    // Only the counters are kept: however long the driver says its answer is, no more is taken.
+    std::vector<uint8_t> buffer(length < PCIE_STATS_LENGTH ? length : PCIE_STATS_LENGTH, 0);
+    uint32_t received = static_cast<uint32_t>(buffer.size());
     if (!wmi_get_bytes(call.out(), u"buffer", buffer.data(), received)) return FAILED;
     // The twelve counters are read only from bytes that arrived.
     if (received < PCIE_STATS_LENGTH) return HVCRETVAL_INVALID_DATA_LENGTH;

@@ -24,10 +24,12 @@ constexpr size_t BACKUP_POWER_WORDS = 6;
 // Bytes 12 to 15 as "%d.%d.%d.%d" into `text` (room for 32 bytes).
 [[nodiscard]] int32_t qrel_nvm_get_fw_version_str(const char* adapter, char* text);
 
-// HLVN_DeviceTemperature.raw_output, at most `capacity` bytes copied into `record` (a length of 0 gives -10).
+// HLVN_DeviceTemperature.raw_output, at most `capacity` bytes copied into `record` (a length of 0 gives -10);
+// `copied`, when given, receives the number of bytes copied.
 [[nodiscard]]
 int32_t qrel_nvm_get_device_temperature(const char* adapter, uint32_t domain, uint32_t bus, uint32_t device,
-                                        uint32_t function, uint8_t* record, size_t capacity);
+                                        uint32_t function, uint8_t* record, size_t capacity,
+                                        size_t* copied = nullptr);
 // HLVN_NVRAMPackage.Version in UTF-8 (at most capacity - 1 bytes); an empty or invalid text gives -1.
 [[nodiscard]] int32_t qrel_nvm_get_pkg_version(const char* adapter, char* text, size_t capacity);
 // Eight zero bytes, state_valid, slot_status, six zero bytes.

@@ -154,14 +154,14 @@ int32_t qrel_nvm_livepatch(const char* adapter, uint8_t operation, uint8_t load_
     request[18] = load_type;
     uint8_t response[SYNCE_RESPONSE_SIZE] = {};
     const int32_t status = send(adapter, request, sizeof request, response, sizeof response, FMSG_LIVEPATCH);
-    if (status != 0) {
-        const uint16_t error_code = le16_at(response);
-        const uint8_t command_error = response[14];
-        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "livepatch failed error_code=0x%x cmd_err=0x%x\n", error_code,
-                    command_error);
-        return command_error != 0 ? command_error : status;
-    }
-    return 0;
+    const uint16_t error_code = le16_at(response);
+    const uint8_t command_error = response[14];
+    // The firmware refuses in its reply: a passthrough that succeeded may still carry a refusal.
+    if (status == 0 && error_code == 0 && command_error == 0) return 0;
+    qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "livepatch failed error_code=0x%x cmd_err=0x%x\n", error_code,
+                command_error);
+    if (command_error != 0) return command_error;
+    return status != 0 ? status : HVCRETVAL_FAILURE;
 }
 
 int32_t qrel_nvm_livepatch_query(const char* adapter, uint8_t* response, uint32_t generation) {

@@ -25,7 +25,7 @@ int32_t qrel_nvm_send_fmsg(const char* adapter, const uint8_t* request, uint32_t
     uint32_t length = 0;
     const bool sent = wmi_put_u32(call.in(), u"msg_length", request_length) &&
                       wmi_put_bytes(call.in(), u"hw_msg", request, request_length) &&
-                      call.execute(WMI_ERROR_UNCHANGED) == 0 && wmi_get_u32(call.out(), u"msg_length", length);
+                      call.execute(WMI_ERROR_NOT_FETCHED) == 0 && wmi_get_u32(call.out(), u"msg_length", length);
     if (!sent) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: fmsg req_type 0x%x failed using FmsgPt method\n", adapter,
                     request_type);

@@ -88,7 +88,10 @@ int32_t qrelnvmGetItem(const char* adapter, uint32_t index, uint32_t offset, uin
     const int32_t status = call.execute(WMI_ERROR_NEGATED);
     if (status != 0) return status;
     uint32_t received = length;
-    if (!wmi_get_bytes(call.out(), u"buffer", buffer, received)) return FAILED;
+    uint64_t held = 0;
+    if (!wmi_get_bytes(call.out(), u"buffer", buffer, received, &held)) return FAILED;
+    // An answer of more bytes than were asked for is not a read of what was asked: nothing of it is handed on.
+    if (held > length) return HVCRETVAL_INVALID_LENGTH;
     length = received;
     return 0;
 }

@@ -139,7 +139,8 @@ bool wmi_get_bool(ClassObject* object, const std::u16string& name, bool& value) 
     return ok;
 }
 
-bool wmi_get_bytes(ClassObject* object, const std::u16string& name, uint8_t* buffer, uint32_t& count) {
+bool wmi_get_bytes(ClassObject* object, const std::u16string& name, uint8_t* buffer, uint32_t& count,
+                   uint64_t* held) {
     if (buffer == nullptr) return false;
     Variant v;
     if (!get_value(object, name, v) || v.vt != (VT_ARRAY | VT_UI1) || !v.array) {
@@ -155,6 +156,7 @@ bool wmi_get_bytes(ClassObject* object, const std::u16string& name, uint8_t* buf
         if (ok) buffer[copied++] = byte;
     }
     if (ok) count = copied;
+    if (ok && held != nullptr) *held = upper >= lower ? static_cast<uint64_t>(int64_t{upper} - lower + 1) : 0;
     v.clear();
     return ok;
 }
@@ -233,6 +235,7 @@ int32_t WmiMethodCall::begin() {
 
 int32_t WmiMethodCall::execute(wmi_error_convention convention) {
     if (helper_.ExecMethod(class_, adapter_, method_, in_.get(), out_)) return 0;
+    if (convention == WMI_ERROR_NOT_FETCHED) return HVCRETVAL_DEVICE_DRIVER_INTERFACE_FAILURE;
     return wmi_method_failure(adapter_, method_, convention);
 }
 

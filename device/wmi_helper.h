@@ -46,8 +46,10 @@ std::u16string wmi_property_path(const std::u16string& klass, const std::string&
 [[nodiscard]] bool wmi_get_u32(ClassObject* object, const std::u16string& name, uint32_t& value);
 [[nodiscard]] bool wmi_get_string(ClassObject* object, const std::u16string& name, std::u16string& value);
 [[nodiscard]] bool wmi_get_bool(ClassObject* object, const std::u16string& name, bool& value);
-// Copies at most `count` bytes into `buffer` and sets `count` to the number copied.
-[[nodiscard]] bool wmi_get_bytes(ClassObject* object, const std::u16string& name, uint8_t* buffer, uint32_t& count);
+// Copies at most `count` bytes into `buffer` and sets `count` to the number copied; `held`, when given, receives
+// the number of elements the answer held (more than `count` when the answer was cut).
+[[nodiscard]] bool wmi_get_bytes(ClassObject* object, const std::u16string& name, uint8_t* buffer, uint32_t& count,
+                                 uint64_t* held = nullptr);
 
 // Setters on an in-parameter object.
 [[nodiscard]] bool wmi_put_u8(ClassObject* object, const std::u16string& name, uint8_t value);
@@ -60,8 +62,9 @@ std::u16string wmi_property_path(const std::u16string& klass, const std::string&
 [[nodiscard]] int32_t qrel_nvm_get_last_error(const char* adapter, const std::u16string& method);
 
 enum wmi_error_convention {
-    WMI_ERROR_NEGATED,    // minus the driver's error code
-    WMI_ERROR_UNCHANGED,  // the driver's error code as it is
+    WMI_ERROR_NEGATED,      // minus the driver's error code
+    WMI_ERROR_UNCHANGED,    // the driver's error code as it is
+    WMI_ERROR_NOT_FETCHED,  // -41, without asking the driver for its last error
 };
 // The status of a failed method: the driver's code in the given convention, or -41 when it cannot be fetched.
 // A failed method whose code reads 0 is still a failure: -41.

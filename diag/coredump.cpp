@@ -6,8 +6,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "common/byte_order.h"
 #include "common/command_ids.h"
@@ -42,12 +43,7 @@ struct segment_entry {
 
 segment_entry entry_at(const std::vector<uint8_t>& list, size_t i) {
     const uint8_t* e = list.data() + i * LIST_ENTRY_SIZE;
-    return {static_cast<uint16_t>(e[0] | e[1] << 8),
-            static_cast<uint16_t>(e[2] | e[3] << 8),
-            static_cast<uint16_t>(e[4] | e[5] << 8),
-            e[6],
-            e[7],
-            e[8]};
+    return {le16_at(e), le16_at(e + 2), le16_at(e + 4), e[6], e[7], e[8]};
 }
 
 uint32_t elapsed_ms() {
@@ -63,7 +59,7 @@ int32_t create_failure(int error) {
 
 // The version record: header and CoredumpVerGet bytes. Only the bytes that arrived are written, and the packed
 // version is read only when they reach it.
-int32_t qrel_nvm_coredump_ver_segment(const char* adapter, const char* core_file, uint16_t pci_function,
+int32_t qrel_nvm_coredump_ver_segment(const char* adapter, platform::RecordFile& core_file, uint16_t pci_function,
                                       uint32_t& packed_version) {
     packed_version = 0;
     qrel_nvm_start_timer();
@@ -84,41 +80,42 @@ int32_t qrel_nvm_coredump_ver_segment(const char* adapter, const char* core_file
 }
 
 // The segment list, asked piece by piece. `answered_total` is total_segments of the last answer read. A list
-// that is never said to be complete is no list.
+// that is never said to be complete is no list: a piece that brings nothing, or a list already full, while more
+// is promised ends it. Only the entries that arrived are counted.
 bool qrel_nvm_coredump_list(const char* adapter, std::vector<uint8_t>& list, size_t& count, uint32_t& answered_total) {
     list.clear();
     count = 0;
-    size_t offset = 0;
+    size_t received = 0;
     for (uint32_t seq = 0;; ++seq) {
         coredump_piece piece;
         if (!qrel_nvm_coredump_list_piece(adapter, seq, piece)) return false;
         answered_total = piece.total_segments;
         if (piece.total_segments == 0) return false;
         if (seq == 0) list.assign(static_cast<size_t>(piece.total_segments) * LIST_ENTRY_SIZE, 0);
-        if (offset < list.size() && !piece.bytes.empty())
-            std::memcpy(list.data() + offset, piece.bytes.data(), std::min(piece.bytes.size(), list.size() - offset));
+        const size_t copied = std::min(piece.bytes.size(), list.size() - received);
+        if (copied != 0) std::memcpy(list.data() + received, piece.bytes.data(), copied);
+        received += copied;
         if (piece.flags == 0) {
-            count = std::min<size_t>(piece.total_segments, list.size() / LIST_ENTRY_SIZE);
+            count = std::min<size_t>(piece.total_segments, received / LIST_ENTRY_SIZE);
             return true;
         }
-        offset += piece.bytes.size();
-        // Every piece before the last brings at least one byte of the list.
-        if (seq >= list.size()) {
-            qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: the list did not end after %u answers\n",
-                        "qrel_nvm_coredump_list", seq + 1);
+        if (piece.bytes.empty() || received == list.size()) {
+            qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: more was promised after answer %u, %s\n",
+                        "qrel_nvm_coredump_list", seq + 1, piece.bytes.empty() ? "which was empty" : "the list is full");
             return false;
         }
     }
 }
 
 // Retrieves one prepared segment into the temporary file, made new for it (whatever was there is removed first,
-// and a link is never followed). `total` is the number of bytes stored.
+// and a link is never followed) and held open in `temp` to the end. `total` is the number of bytes stored.
 int32_t retrieve_segment(const char* adapter, const char* temp_file, uint16_t component_id, uint16_t segment_id,
-                         uint32_t& total) {
+                         std::unique_ptr<platform::RecordFile>& temp, uint32_t& total) {
     total = 0;
     (void)platform::remove_file_entry(temp_file);  // usually there is none
-    const int error = platform::create_new_file(temp_file);
-    if (error != 0) {
+    int error = 0;
+    temp = platform::create_record_file(temp_file, error);
+    if (!temp) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "Failed to create a file %s\n", temp_file);
         return create_failure(error);
     }
@@ -132,7 +129,7 @@ int32_t retrieve_segment(const char* adapter, const char* temp_file, uint16_t co
         coredump_piece piece;
         int32_t status = qrel_nvm_coredump_retrieve_piece(adapter, segment_id, component_id, seq, piece);
         if (status != 0) return status;
-        status = append_buffer_to_file(temp_file, piece.bytes.data(), piece.bytes.size());
+        status = append_buffer_to_file(*temp, piece.bytes.data(), piece.bytes.size());
         if (status != 0) return status;
         stored += piece.bytes.size();
         total = static_cast<uint32_t>(stored);
@@ -140,9 +137,20 @@ int32_t retrieve_segment(const char* adapter, const char* temp_file, uint16_t co
     }
 }
 
+// The retrieved segment read back from its temporary file: 0, -4 when it does not fit in memory, or the file's
+// read error.
+int32_t read_back(platform::RecordFile& temp, std::vector<uint8_t>& data) {
+    try {
+        return temp.read_all(data) == 0 ? 0 : HVCRETVAL_FILE_OPEN_FAILURE;
+    } catch (const std::bad_alloc&) {
+        data = std::vector<uint8_t>();
+        return HVCRETVAL_INSUFFICIENT_SPACE;
+    }
+}
+
 struct walk_context {
     const char* adapter;
-    const char* core_file;
+    platform::RecordFile& core_file;
     uint32_t domain, bus, device, function;
     bool verbose;
     const coredump_front& front;
@@ -157,19 +165,6 @@ void log_entry(int number, const segment_entry& e) {
     qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "version_low   = %d\n", e.version_low);
     qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "seg_flags     = %d\n", e.seg_flags);
     qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "\n");
-}
-
-// The segment's temporary file read back whole, never through a link; a segment of no bytes reads as none.
-bool read_segment_file(const char* path, std::vector<uint8_t>& data) {
-    platform::WholeFileRules rules;
-    rules.follow_link = false;
-    rules.limit = UINT32_MAX;  // the segment header's length field
-    uint8_t* bytes = nullptr;
-    size_t length = 0;
-    const platform::WholeFileStatus status = platform::read_whole_file(path, rules, &bytes, &length);
-    data.assign(bytes, bytes + length);
-    std::free(bytes);
-    return status == platform::WholeFileStatus::ok || status == platform::WholeFileStatus::empty;
 }
 
 // One segment: initiate, retrieve, header, data. `stop` is set when the walk cannot go on.
@@ -190,11 +185,13 @@ int32_t collect_segment(const walk_context& w, const char* temp_file, const segm
                     e.component_id, e.segment_id);
     } else {
         uint32_t total = 0;
-        status = retrieve_segment(w.adapter, temp_file, e.component_id, e.segment_id, total);
+        std::unique_ptr<platform::RecordFile> temp;
+        status = retrieve_segment(w.adapter, temp_file, e.component_id, e.segment_id, temp, total);
         if (status != 0) {
             qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR,
                         "retrieve coredump failed for component %d and segment %d with status %d\n", e.component_id,
                         e.segment_id, status);
+            temp.reset();
             w.front.delete_file(temp_file);
             if (status == HVCRETVAL_INSUFFICIENT_SPACE || status == FIRMWARE_NOT_RESPONDING) {
                 stop = true;
@@ -202,13 +199,21 @@ int32_t collect_segment(const walk_context& w, const char* temp_file, const segm
             }
         } else {
             header.duration_ms = elapsed_ms();
-            if (!read_segment_file(temp_file, data)) {
+            const int32_t read = read_back(*temp, data);
+            temp.reset();
+            w.front.delete_file(temp_file);
+            if (read == HVCRETVAL_INSUFFICIENT_SPACE) {
+                qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: no memory for the %u bytes of segment %d\n",
+                            "qrelnvm_retrieve_coredump_segments", total, e.segment_id);
+                stop = true;
+                return read;
+            }
+            if (read != 0) {
                 qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "Failed to open %s\n", temp_file);
                 data.clear();
             } else {
                 have_data = true;
             }
-            w.front.delete_file(temp_file);
             if (w.verbose) {
                 qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "Duration = %d\n", header.duration_ms);
                 qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "segment_length = %d\n", total);
@@ -222,7 +227,7 @@ int32_t collect_segment(const walk_context& w, const char* temp_file, const segm
     const int32_t header_status = write_coredump_segment_header(w.core_file, header);
     if (header_status != 0) {
         // Data without its header would make the rest of the file unreadable.
-        stop = header_status == HVCRETVAL_INSUFFICIENT_SPACE;
+        stop = true;
         return header_status;
     }
     const int32_t result = append_buffer_to_file(w.core_file, have_data ? data.data() : nullptr, data.size());
@@ -249,7 +254,9 @@ int32_t qrelnvm_retrieve_coredump_segments(const walk_context& w, const std::vec
 }  // namespace
 
 int32_t qrelnvm_collect_coredump(const char* adapter, uint32_t domain, uint32_t bus, uint32_t device, uint32_t function,
-                                 int32_t verbosity, char* name_out, const coredump_front& front) {
+                                 int32_t verbosity, char* name_out, int32_t& closing_status,
+                                 const coredump_front& front) {
+    closing_status = 0;
     char computer[256] = {};
     (void)qrel_nvm_get_computer_name(computer);  // a name that cannot be read stays empty
     coredump_instant start;
@@ -260,15 +267,17 @@ int32_t qrelnvm_collect_coredump(const char* adapter, uint32_t domain, uint32_t 
                   start.day, start.hour, start.minute, start.second,
                   static_cast<int>(platform::get_current_process_id()));
     qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "filename = %s\n", name_out);
-    // The core file is always a new one: an old entry of the same name (a file or a link) is replaced.
+    // The core file is always a new one: an old entry of the same name (a file or a link) is replaced. It stays
+    // open from here to its closing record.
     (void)platform::remove_file_entry(name_out);  // usually there is none
-    const int error = platform::create_new_file(name_out);
-    if (error != 0) {
+    int error = 0;
+    const std::unique_ptr<platform::RecordFile> core = platform::create_record_file(name_out, error);
+    if (!core) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "Failed to create a file %s\n", name_out);
         return create_failure(error);
     }
     uint32_t packed_version = 0;
-    int32_t result = qrel_nvm_coredump_ver_segment(adapter, name_out, static_cast<uint16_t>(function), packed_version);
+    int32_t result = qrel_nvm_coredump_ver_segment(adapter, *core, static_cast<uint16_t>(function), packed_version);
     if (result != 0) return result;
     std::vector<uint8_t> list;
     size_t count = 0;
@@ -277,11 +286,13 @@ int32_t qrelnvm_collect_coredump(const char* adapter, uint32_t domain, uint32_t 
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "Failed to get coredump component list.\n");
         result = HVCRETVAL_FAILURE;
     } else {
-        const walk_context w{adapter, name_out, domain, bus, device, function, verbosity != 0, front};
+        const walk_context w{adapter, *core, domain, bus, device, function, verbosity != 0, front};
         result = qrelnvm_retrieve_coredump_segments(w, list, count);
         if (result != 0) qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "Failed to enumerate coredump segments\n");
     }
-    (void)write_coredump_trailer(name_out, answered_total, start, packed_version);  // the result stands as it is
+    closing_status = write_coredump_trailer(*core, answered_total, start, packed_version);
+    if (closing_status != 0)
+        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "Failed to write the closing record of %s\n", name_out);
     return result;
 }
 
@@ -320,20 +331,27 @@ int32_t qrelnvm_coredump_command(const char* selector, int argc, const argument_
     // The verbose flag: the -v count, or -debug.
     const int32_t verbosity = block.verbosity != 0 ? block.verbosity : block.debug;
     char name[CORE_NAME_SIZE] = {};
+    int32_t closing_status = 0;
     std::printf("\nRetrieving CoreDump, please wait...");
     start_progress_thread();
     const int32_t result = qrelnvm_collect_coredump(record.adapter_name, target.pci_domain, target.pci_bus,
-                                                    target.pci_device, target.pci_function, verbosity, name, front);
+                                                    target.pci_device, target.pci_function, verbosity, name,
+                                                    closing_status, front);
     stop_progress_thread();
+    int32_t exit_code = result;
     if (result == HVCRETVAL_INSUFFICIENT_SPACE) {
         std::printf("\n\nError: Insufficient memory in the system to generate coredump file\n");
-        return result;
-    }
-    if (result == FIRMWARE_NOT_RESPONDING) {
+    } else if (result == FIRMWARE_NOT_RESPONDING) {
         std::printf("\n\nError: Firmware not responding. Failed to retrieve coredump.\n");
-        return result;
+    } else if (result != 0) {
+        exit_code = front.failure_text(CMD_COREDUMP, result);
     }
-    if (result != 0) return front.failure_text(CMD_COREDUMP, result);
+    // A file without its closing record does not hold what it says: kept, and named as incomplete.
+    if (closing_status != 0) {
+        std::printf("\n\nError: CoreDump file %s is incomplete: its closing record could not be written.\n", name);
+        return exit_code != 0 ? exit_code : closing_status;
+    }
+    if (result != 0) return exit_code;
     std::printf("\n\nGenerated CoreDump file %s\n", name);
     return 0;
 }

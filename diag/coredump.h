@@ -7,6 +7,7 @@
 #include "common/argument_table.h"
 #include "common/option_block.h"
 #include "config/option_commands.h"
+#include "platform/files.h"
 
 // What the front end lends the command: its failure text and its file deletion (which reports each deletion when
 // the verbose delete flag is set).
@@ -19,13 +20,14 @@ struct coredump_front {
 [[nodiscard]] int32_t qrelnvm_coredump_command(const char* selector, int argc, const argument_table& args,
                                                const cli_option_block& block, const coredump_front& front);
 
-// The whole collection; `name_out` (512 bytes) receives the core file name.
+// The whole collection; `name_out` (512 bytes) receives the core file name. `closing_status` is the failure of the
+// closing record (0 when it was written or not due): a core file without it is incomplete.
 [[nodiscard]] int32_t qrelnvm_collect_coredump(const char* adapter, uint32_t domain, uint32_t bus, uint32_t device,
                                                uint32_t function, int32_t verbosity, char* name_out,
-                                               const coredump_front& front);
+                                               int32_t& closing_status, const coredump_front& front);
 
-// The core file's records. Each write opens the file for appending, writes and closes it: 0, -101 when the file
-// cannot be opened, -4 when the write fails (a full disk).
+// The core file's records, each appended through the file's one descriptor: 0, or -4 when the write fails (a
+// full disk).
 struct coredump_header_fields {
     uint32_t component_id = 0;
     uint32_t segment_id = 0;
@@ -44,12 +46,12 @@ struct coredump_instant {
     int16_t offset_minutes = 0;
 };
 
-[[nodiscard]] int32_t write_coredump_segment_header(const char* core_file, const coredump_header_fields& fields);
-// -1 when the file cannot be opened, -4 when the write fails.
-[[nodiscard]] int32_t write_coredump_trailer(const char* core_file, uint32_t count, const coredump_instant& start,
-                                             uint32_t packed_version);
-// -28 (logged) for no bytes.
-[[nodiscard]] int32_t append_buffer_to_file(const char* file, const uint8_t* buffer, size_t length);
+[[nodiscard]] int32_t write_coredump_segment_header(platform::RecordFile& core_file,
+                                                    const coredump_header_fields& fields);
+[[nodiscard]] int32_t write_coredump_trailer(platform::RecordFile& core_file, uint32_t count,
+                                             const coredump_instant& start, uint32_t packed_version);
+// The bytes as they are, without a copy; -28 (logged) for no bytes.
+[[nodiscard]] int32_t append_buffer_to_file(platform::RecordFile& file, const uint8_t* buffer, size_t length);
 // The 64-byte header and the 1024-byte closing record as they go into the file.
 std::vector<uint8_t> coredump_header_bytes(const coredump_header_fields& fields);
 std::vector<uint8_t> coredump_trailer_bytes(const char* computer, uint32_t count, const coredump_instant& start,

@@ -1,5 +1,5 @@
-// The records of the core file: segment headers, data and the closing record, each appended on its own.
-#include <cerrno>
+// The records of the core file: segment headers, data and the closing record, each appended on its own through
+// the file's one descriptor.
 #include <cstring>
 
 #include "diag/coredump.h"
@@ -30,17 +30,9 @@ coredump_instant local_instant() {
     return t;
 }
 
-// Appends the bytes: 0, or the file's open failure (-101, logged) or write failure (-4).
-int32_t append_record(const char* file, const std::vector<uint8_t>& bytes, int32_t open_failure) {
-    bool opened = false;
-    const int error = platform::append_to_file(file, bytes.data(), bytes.size(), opened);
-    if (error == 0) return 0;
-    if (!opened) {
-        if (open_failure == HVCRETVAL_FILE_OPEN_FAILURE)
-            qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "Failed to open file %s\n", file);
-        return open_failure;
-    }
-    return HVCRETVAL_INSUFFICIENT_SPACE;
+// Appends the bytes: 0, or -4 when the write fails.
+int32_t append_record(platform::RecordFile& file, const uint8_t* bytes, size_t length) {
+    return file.append(bytes, length) == 0 ? 0 : HVCRETVAL_INSUFFICIENT_SPACE;
 }
 
 }  // namespace
@@ -78,11 +70,12 @@ std::vector<uint8_t> coredump_trailer_bytes(const char* computer, uint32_t count
     return b;
 }
 
-int32_t write_coredump_segment_header(const char* core_file, const coredump_header_fields& fields) {
-    return append_record(core_file, coredump_header_bytes(fields), HVCRETVAL_FILE_OPEN_FAILURE);
+int32_t write_coredump_segment_header(platform::RecordFile& core_file, const coredump_header_fields& fields) {
+    const std::vector<uint8_t> header = coredump_header_bytes(fields);
+    return append_record(core_file, header.data(), header.size());
 }
 
-int32_t write_coredump_trailer(const char* core_file, uint32_t count, const coredump_instant& start,
+int32_t write_coredump_trailer(platform::RecordFile& core_file, uint32_t count, const coredump_instant& start,
                                uint32_t packed_version) {
     char computer[256] = {};
     (void)qrel_nvm_get_computer_name(computer);  // a name that cannot be read stays empty
@@ -90,15 +83,15 @@ int32_t write_coredump_trailer(const char* core_file, uint32_t count, const core
     char os_name[32] = {};
     (void)qrel_nvm_get_os_info(major, minor, os_name);  // an unknown system leaves its fields zero
     const coredump_instant end = local_instant();
-    return append_record(core_file,
-                         coredump_trailer_bytes(computer, count, start, end, major, minor, os_name, packed_version),
-                         HVCRETVAL_FAILURE);
+    const std::vector<uint8_t> trailer =
+        coredump_trailer_bytes(computer, count, start, end, major, minor, os_name, packed_version);
+    return append_record(core_file, trailer.data(), trailer.size());
 }
 
-int32_t append_buffer_to_file(const char* file, const uint8_t* buffer, size_t length) {
+int32_t append_buffer_to_file(platform::RecordFile& file, const uint8_t* buffer, size_t length) {
     if (buffer == nullptr || length == 0) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "Invalid buffer or length.\n");
         return HVCRETVAL_INVALID_DATA_LENGTH;
     }
-    return append_record(file, std::vector<uint8_t>(buffer, buffer + length), HVCRETVAL_FILE_OPEN_FAILURE);
+    return append_record(file, buffer, length);
 }

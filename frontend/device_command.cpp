@@ -15,6 +15,8 @@
 namespace {
 
 constexpr size_t TEMPERATURE_RECORD_SIZE = 16;
+constexpr size_t TEMPERATURE_FLAGS_AT = 11;         // after the three plain values at 8, 9 and 10
+constexpr size_t TEMPERATURE_OFFSET_FORM_END = 15;  // the offset forms at 12, 13 and 14
 constexpr size_t PCIE_COUNTER_ROOM = 256;
 
 const char* const PCIE_COUNTER_NAMES[PCIE_COUNTER_COUNT] = {
@@ -65,11 +67,17 @@ int32_t show_device_temperature(const char* adapter) {
     nvm_option_request target;
     if (!fill_target(adapter, target)) return -1;
     uint8_t raw[TEMPERATURE_RECORD_SIZE] = {};
+    size_t received = 0;
     const int32_t status = qrel_nvm_get_device_temperature(adapter, target.pci_domain, target.pci_bus,
-                                                           target.pci_device, target.pci_function, raw, sizeof raw);
+                                                           target.pci_device, target.pci_function, raw, sizeof raw,
+                                                           &received);
     if (status != 0) return status;
-    const uint8_t flags = raw[11];
+    // The three values and their flags (byte 11), in the form the flags choose: an answer that does not hold
+    // them all is refused, not shown as zero.
+    if (received < TEMPERATURE_FLAGS_AT + 1) return HVCRETVAL_INVALID_DATA_LENGTH;
+    const uint8_t flags = raw[TEMPERATURE_FLAGS_AT];
     const bool offset_form = (flags & 0x10) != 0;
+    if (offset_form && received < TEMPERATURE_OFFSET_FORM_END) return HVCRETVAL_INVALID_DATA_LENGTH;
     // The offset forms carry the temperature plus 64, so they can show temperatures below zero.
     auto value = [&](int plain, int offset) { return offset_form ? static_cast<int>(raw[offset]) - 64 : raw[plain]; };
     print_temperature("Device Temperature", !(flags & 0x01), value(8, 12));

@@ -7,13 +7,6 @@
 
 uint8_t g_verbose_delete = 0;
 
-const char* get_file_extension(const char* name) {
-    if (name == nullptr) return "";
-    const char* dot = std::strrchr(name, '.');
-    if (dot == nullptr || dot == name) return "";
-    return dot + 1;
-}
-
 uint8_t* read_file_to_buffer(const char* path, const char* mode, size_t* out_length, int32_t* out_status) {
     int32_t ignored_status = 0;
     int32_t& status = out_status != nullptr ? *out_status : ignored_status;

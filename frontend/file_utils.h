@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "common/file_extension.h"  // get_file_extension, shared with the other floors
+
 // Statuses of read_file_to_buffer.
 constexpr int32_t READ_FILE_OK = 0;
 constexpr int32_t READ_FILE_OPEN_FAILED = 9;
@@ -13,10 +15,6 @@ constexpr int32_t READ_FILE_EMPTY_OR_SHORT = 51;
 
 // Set by the core dump command from its verbose argument; makes qrelnvm_delete_file report each deletion.
 extern uint8_t g_verbose_delete;
-
-// The text after the last "." of `name`; empty when there is no "." or the only "." is the first character.
-// The result points into `name` (or is a constant empty text).
-const char* get_file_extension(const char* name);
 
 // Reads a whole file (platform::read_whole_file; `mode` must be given, the bytes are taken as stored). Returns a
 // buffer allocated with malloc (the caller frees it) and sets `*out_length` and `*out_status` (READ_FILE_OK); on

@@ -122,11 +122,11 @@ int32_t verify_item_reporting_crc(const nvm_dir_entry* entry, const uint8_t* bas
     // A signed image's own CRC-32 (of all but its last four bytes) and the item's come out of one pass.
     const bool signed_image = is_firmware_image_type(type) && (is_header_signed_type(type) || is_trailer_signed_type(type));
     uint32_t image_crc = 0, whole_crc = 0;
-    bool have_crc = false;
+    bool have_crc = false, have_image_crc = false;
     if (signed_image && length >= 4) {
         image_crc = calc_crc32(0xFFFFFFFFu, data, length - 4);
         whole_crc = calc_crc32(~image_crc, data + length - 4, 4);
-        have_crc = true;
+        have_crc = have_image_crc = true;
     }
     bool crc_exempt = type == NVM_TYPE_SRTIMAGE || type == NVM_TYPE_CRTIMAGE || type == NVM_TYPE_SRTLIVEPATCH ||
                       type == NVM_TYPE_CRTLIVEPATCH || (entry->attr & NVM_ATTR_NO_CHKSUM);
@@ -142,7 +142,8 @@ int32_t verify_item_reporting_crc(const nvm_dir_entry* entry, const uint8_t* bas
     if (is_firmware_image_type(type)) {
         if (type == NVM_TYPE_SBIIMAGE || type == NVM_TYPE_SRTIMAGE || type == NVM_TYPE_CRTIMAGE)
             return check_marker(type, data, length);
-        const uint32_t* known = have_crc && signed_image ? &image_crc : nullptr;
+        // Only a CRC that was computed is handed on; an image too short for one has its checks find that out.
+        const uint32_t* known = have_image_crc ? &image_crc : nullptr;
         int32_t status = HVCRETVAL_SUCCESS;
         if (is_header_signed_type(type)) {
             status = verify_bin_image(data, length, known);

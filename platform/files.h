@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -58,10 +59,20 @@ std::unique_ptr<FileMapping> map_file(const char* path);
 // link.
 // Removes the directory entry `path` (a file, or a link itself); ENOENT when there is none.
 [[nodiscard]] int remove_file_entry(const char* path);
-// Creates `path` empty; EEXIST when anything of that name exists.
-[[nodiscard]] int create_new_file(const char* path);
-// Appends to the existing file `path`; a short write is a failure. `opened` tells whether the file opened.
-[[nodiscard]] int append_to_file(const char* path, const uint8_t* data, size_t length, bool& opened);
+
+// A file written record by record through one descriptor, held from its creation to the last record, so that a
+// rename in the folder during the run cannot send the records into another file. Closed when the holder goes.
+class RecordFile {
+public:
+    virtual ~RecordFile() = default;
+    // Appends the bytes at the end; a short write is a failure.
+    [[nodiscard]] virtual int append(const uint8_t* data, size_t length) = 0;
+    // Everything written so far, read back through the same descriptor (std::bad_alloc when it does not fit).
+    [[nodiscard]] virtual int read_all(std::vector<uint8_t>& data) = 0;
+};
+// Creates `path` as a new regular file, open for reading and appending; null with `error` set (EEXIST when
+// anything of that name exists, a link included) when it cannot be made.
+[[nodiscard]] std::unique_ptr<RecordFile> create_record_file(const char* path, int& error);
 
 // Creates the file `path` for writing (binary or text), only when no file or link of that name exists, so that
 // nothing is ever written through a link planted there. Null when it exists (errno EEXIST) or cannot be made.

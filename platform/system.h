@@ -50,6 +50,10 @@ SystemTime get_local_time();
 // _getpid: the id of this process.
 uint32_t get_current_process_id();
 
+// The status the process ends with for the program's result. Windows keeps all 32 bits; a host that shows only
+// the low 8 bits ends with 1 where they would read 0 for a failure, so that no failure looks like success.
+int process_exit_status(int32_t result);
+
 // GetModuleFileNameA of the running program.
 std::string get_module_file_name();
 

@@ -109,37 +109,66 @@ std::unique_ptr<FileMapping> map_file(const char* path) {
 
 int remove_file_entry(const char* path) { return ::unlink(path) == 0 ? 0 : errno; }
 
-int create_new_file(const char* path) {
-    int error = 0;
-    if (fault("file.create", path, error)) return error;
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return errno;
-    ::close(fd);
-    return 0;
-}
-
-int append_to_file(const char* path, const uint8_t* data, size_t length, bool& opened) {
-    opened = false;
-    const int fd = ::open(path, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return errno;
-    opened = true;
-    int error = 0;
-    if (fault("file.write", path, error)) {
-        ::close(fd);
-        return error;
-    }
+namespace {
+// Writes all the bytes at the descriptor's position; a short write is a full disk.
+int write_all(int fd, const uint8_t* data, size_t length) {
     size_t done = 0;
     while (done < length) {
         const ssize_t n = ::write(fd, data + done, length - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : ENOSPC;
-            break;
-        }
+        if (n <= 0) return n < 0 ? errno : ENOSPC;
         done += static_cast<size_t>(n);
     }
-    if (::close(fd) != 0 && error == 0) error = errno;
-    return error;
+    return 0;
+}
+
+class PosixRecordFile : public RecordFile {
+public:
+    PosixRecordFile(int fd, const char* path) : fd_(fd), path_(path) {}
+    ~PosixRecordFile() override { ::close(fd_); }
+    int append(const uint8_t* data, size_t length) override {
+        int error = 0;
+        if (fault("file.write", path_.c_str(), error)) return error;
+        return write_all(fd_, data, length);
+    }
+    int read_all(std::vector<uint8_t>& data) override {
+        data.clear();
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) return errno;
+        data.resize(static_cast<size_t>(st.st_size));
+        size_t done = 0;
+        while (done < data.size()) {
+            const ssize_t n = ::pread(fd_, data.data() + done, data.size() - done, static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return errno;
+            if (n == 0) break;
+            done += static_cast<size_t>(n);
+        }
+        data.resize(done);
+        return 0;
+    }
+
+private:
+    int fd_;
+    std::string path_;  // for the fault rules, which name the file
+};
+}  // namespace
+
+std::unique_ptr<RecordFile> create_record_file(const char* path, int& error) {
+    error = 0;
+    if (fault("file.create", path, error)) return nullptr;
+    const int fd = ::open(path, O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = errno;
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = EACCES;
+        ::close(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<RecordFile>(new PosixRecordFile(fd, path));
 }
 
 FILE* open_new_file(const char* path, bool binary) {

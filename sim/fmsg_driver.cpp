@@ -108,8 +108,8 @@ bool answer(DriverCall& c, const std::vector<uint8_t>& req, std::vector<uint8_t>
         return answer_live_patch_query(c, req, resp);
     case 0x00BF:  // live-patch operation
         if (req.size() < 32) return c.fail(DRIVER_ERROR_INVALID_PARAMETER);
-        if (!answer_live_patch_operation(c, req)) return false;
         sized(16);
+        answer_live_patch_operation(c, req, resp);
         return true;
     case 0x01AB:  // synchronous Ethernet configuration
         if (!(fw.capability_clock_flags & 0x80)) return c.fail(DRIVER_ERROR_NOT_SUPPORTED);

@@ -20,8 +20,12 @@ constexpr size_t LIVE_PATCH_FLAGS_AT = 72;
 
 // Request 0x00BE: fills `resp` (already sized) for the target at byte 16 of `req`; false with the driver error.
 bool answer_live_patch_query(DriverCall& c, const std::vector<uint8_t>& req, std::vector<uint8_t>& resp);
-// Request 0x00BF: operation at 16 (1 activate the NVM patch, 2 deactivate), target at 17.
-bool answer_live_patch_operation(DriverCall& c, const std::vector<uint8_t>& req);
+// Request 0x00BF: operation at 16 (1 activate the NVM patch, 2 deactivate), target at 17. The request itself
+// always passes; a refusal is the firmware's reply in `resp` (already sized, 16 bytes): the error code at 0 and
+// the refusal (the command error) at 14.
+constexpr uint16_t LIVE_PATCH_REPLY_REFUSED = 0x0001;
+constexpr size_t LIVE_PATCH_COMMAND_ERROR_AT = 14;
+void answer_live_patch_operation(DriverCall& c, const std::vector<uint8_t>& req, std::vector<uint8_t>& resp);
 
 // What a firmware restart (reset, reboot, cold boot) does to the live patches: none runs any more.
 void drop_running_live_patches(FirmwareState& state);

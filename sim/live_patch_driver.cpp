@@ -1,6 +1,7 @@
 // HLVN_LivePatch.LivePatch and the live-patch requests 0x00BE and 0x00BF. "update" (LivePatch, load type 2)
 // runs a patch image handed over with the call without putting it in NVM; "activate" runs the patch in NVM,
-// "deactivate" stops the running one. The firmware refuses: 3 a target or operation it does not have, 4 no patch
+// "deactivate" stops the running one. The firmware refuses (as the driver's error of LivePatch, in the reply of
+// 0x00BF): 3 a target or operation it does not have, 4 no patch
 // in NVM, 5 nothing running, 6 an image that fails authentication, 7 a patch for another firmware, 8 a size it
 // cannot take, 9 a second patch while one runs.
 #include <algorithm>
@@ -100,26 +101,36 @@ bool answer_live_patch_query(DriverCall& c, const std::vector<uint8_t>& req, std
     return true;
 }
 
-bool answer_live_patch_operation(DriverCall& c, const std::vector<uint8_t>& req) {
-    const uint8_t op = req[16];
-    LivePatchTarget* t = patch_target(c.adapter, req[17]);
-    if (t == nullptr || (op != 1 && op != 2)) return c.fail(LIVE_PATCH_NOT_SUPPORTED);
+namespace {
+// 0 when the operation was carried out, else the firmware's refusal.
+uint16_t run_live_patch_operation(DriverCall& c, uint8_t op, uint32_t target) {
+    LivePatchTarget* t = patch_target(c.adapter, target);
+    if (t == nullptr || (op != 1 && op != 2)) return LIVE_PATCH_NOT_SUPPORTED;
     if (op == 2) {
-        if (!t->active) return c.fail(LIVE_PATCH_NOT_RUNNING);
+        if (!t->active) return LIVE_PATCH_NOT_RUNNING;
         t->active = false;
         t->active_version.clear();
     } else {
         const std::vector<uint8_t> stored = nvm_patch(c.adapter, *t);
-        if (stored.empty()) return c.fail(LIVE_PATCH_NOT_IN_NVM);
-        if (t->active) return c.fail(LIVE_PATCH_ALREADY_PATCHED);
+        if (stored.empty()) return LIVE_PATCH_NOT_IN_NVM;
+        if (t->active) return LIVE_PATCH_ALREADY_PATCHED;
         std::string version;
         const uint16_t refusal = check_patch(*t, stored, version);
-        if (refusal != 0) return c.fail(refusal);
+        if (refusal != 0) return refusal;
         t->active = true;
         t->active_version = version;
     }
     persist_description(c.adapter);
-    return true;
+    return 0;
+}
+}  // namespace
+
+void answer_live_patch_operation(DriverCall& c, const std::vector<uint8_t>& req, std::vector<uint8_t>& resp) {
+    const uint16_t refusal = run_live_patch_operation(c, req[16], req[17]);
+    if (refusal == 0) return;
+    resp[0] = static_cast<uint8_t>(LIVE_PATCH_REPLY_REFUSED);
+    resp[1] = static_cast<uint8_t>(LIVE_PATCH_REPLY_REFUSED >> 8);
+    resp[LIVE_PATCH_COMMAND_ERROR_AT] = static_cast<uint8_t>(refusal);
 }
 
 void drop_running_live_patches(FirmwareState& state) {

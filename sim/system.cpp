@@ -107,6 +107,10 @@ uint32_t get_current_process_id() {
     return fixed != 0 ? fixed : static_cast<uint32_t>(getpid());
 }
 
+int process_exit_status(int32_t result) {
+    return result != 0 && (result & 0xFF) == 0 ? 1 : result;
+}
+
 std::string get_module_file_name() {
     char buffer[4096];
     const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);

@@ -93,11 +93,12 @@ void print_lines(const char* const* lines) {
 }
 
 // The read-and-write test of the VPD item: the entry first, a cleared buffer, the whole data length read, and
-// exactly the bytes read written back; nothing is written after a short or failed read.
+// exactly the bytes read written back; nothing is written after a short, long or failed read. An entry that
+// claims more data than its room holds is not believed.
 int32_t vpd_read_write_test(const char* device) {
     nvm_dir_entry entry{};
     const int32_t index = qrel_nvm_find_dir_entry(device, NVM_TYPE_VPD, 0, 0, &entry);
-    if (index < 0 || entry.data_length == 0) {
+    if (index < 0 || entry.data_length == 0 || entry.data_length > entry.length) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: Invalid VPD data\n", HEALTH_CHECK);
         return RESULT_READ_FAILED;
     }

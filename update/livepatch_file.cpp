@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/file_extension.h"
 #include "common/log.h"
 #include "device/selection.h"
 #include "image/package_reader.h"
@@ -26,12 +27,6 @@ constexpr int32_t STATUS_NO_TARGET_ITEM = 48;
 constexpr int32_t STATUS_BAD_EXTENSION = 50;
 
 const char* const READ_PKG = "qrelnvm_read_livepatch_pkg_file";
-
-// The text after the last dot of the name (empty without one).
-const char* extension_of(const char* file) {
-    const char* dot = std::strrchr(file, '.');
-    return dot != nullptr ? dot + 1 : "";
-}
 
 uint8_t* copy_of(const uint8_t* data, uint32_t length) {
     uint8_t* copy = static_cast<uint8_t*>(std::malloc(length));
@@ -89,10 +84,23 @@ uint8_t* qrelnvm_read_livepatch_pkg_file(const char* device, const char* file, u
         status = STATUS_PACKAGE_UNSOUND;
         return nullptr;
     }
+    // The first sound item of the target's type; each one passed over says why.
+    bool passed_over = false;
     for (const manifest_item& item : items) {
         if (item.entry.type != dir_type) continue;
         const uint32_t data_length = item.entry.data_length;
-        if (data_length == 0 || !pkg_item_in_bounds(pkg.length, item)) break;
+        passed_over = true;
+        if (data_length == 0) {
+            qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: data_length = %d\n", READ_PKG, 0);
+            continue;
+        }
+        if (!pkg_item_in_bounds(pkg.length, item)) {
+            qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR,
+                        "%s: item of type %u at %u with data_length = %u lies beyond the package's %u bytes\n",
+                        READ_PKG, static_cast<unsigned>(dir_type), item.entry.location, data_length,
+                        static_cast<unsigned>(pkg.length));
+            continue;
+        }
         uint8_t* data = copy_of(pkg.data + item.entry.location, data_length);
         if (data == nullptr) {
             qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: malloc failure\n", READ_PKG);
@@ -103,7 +111,7 @@ uint8_t* qrelnvm_read_livepatch_pkg_file(const char* device, const char* file, u
         status = 0;
         return data;
     }
-    qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: data_length = %d\n", READ_PKG, 0);
+    if (!passed_over) qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: data_length = %d\n", READ_PKG, 0);
     status = STATUS_NO_TARGET_ITEM;
     return nullptr;
 }
@@ -117,7 +125,7 @@ uint8_t* qrelnvm_load_livepatch_file(const char* device, const char* file, uint1
         status = STATUS_INVALID_PARAMETER;
         return nullptr;
     }
-    const char* extension = extension_of(file);
+    const char* extension = get_file_extension(file);
     if (same_text_any_case(extension, "bin")) {
         size_t size = 0;
         int32_t read_status = 0;

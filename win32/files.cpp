@@ -156,31 +156,51 @@ WholeFileStatus read_whole_file(const char* path, const WholeFileRules& rules, u
 
 int remove_file_entry(const char* path) { return DeleteFileA(path) ? 0 : errno_of(GetLastError()); }
 
-int create_new_file(const char* path) {
-    int error = 0;
-    const HANDLE h = open_plain(path, GENERIC_WRITE, CREATE_NEW, error);
-    if (h == INVALID_HANDLE_VALUE) return error;
-    CloseHandle(h);
-    return 0;
-}
-
-int append_to_file(const char* path, const uint8_t* data, size_t length, bool& opened) {
-    int error = 0;
-    const HANDLE h = open_plain(path, FILE_APPEND_DATA, OPEN_EXISTING, error);
-    opened = h != INVALID_HANDLE_VALUE;
-    if (!opened) return error;
-    size_t done = 0;
-    while (done < length) {
-        const DWORD chunk = length - done > 0x10000000 ? 0x10000000 : static_cast<DWORD>(length - done);
-        DWORD written = 0;
-        if (!WriteFile(h, data + done, chunk, &written, nullptr) || written == 0) {
-            error = written == 0 && GetLastError() == ERROR_SUCCESS ? ENOSPC : errno_of(GetLastError());
-            break;
+namespace {
+class WindowsRecordFile : public RecordFile {
+public:
+    explicit WindowsRecordFile(HANDLE h) : h_(h) {}
+    ~WindowsRecordFile() override { CloseHandle(h_); }
+    int append(const uint8_t* data, size_t length) override {
+        LARGE_INTEGER zero{};
+        if (!SetFilePointerEx(h_, zero, nullptr, FILE_END)) return errno_of(GetLastError());
+        size_t done = 0;
+        while (done < length) {
+            const DWORD chunk = length - done > 0x10000000 ? 0x10000000 : static_cast<DWORD>(length - done);
+            DWORD written = 0;
+            if (!WriteFile(h_, data + done, chunk, &written, nullptr) || written == 0)
+                return written == 0 && GetLastError() == ERROR_SUCCESS ? ENOSPC : errno_of(GetLastError());
+            done += written;
         }
-        done += written;
+        return 0;
     }
-    if (!CloseHandle(h) && error == 0) error = errno_of(GetLastError());
-    return error;
+    int read_all(std::vector<uint8_t>& data) override {
+        data.clear();
+        LARGE_INTEGER size{}, zero{};
+        if (!GetFileSizeEx(h_, &size) || !SetFilePointerEx(h_, zero, nullptr, FILE_BEGIN))
+            return errno_of(GetLastError());
+        data.resize(static_cast<size_t>(size.QuadPart));
+        size_t done = 0;
+        while (done < data.size()) {
+            const DWORD chunk = data.size() - done > 0x10000000 ? 0x10000000 : static_cast<DWORD>(data.size() - done);
+            DWORD n = 0;
+            if (!ReadFile(h_, data.data() + done, chunk, &n, nullptr)) return errno_of(GetLastError());
+            if (n == 0) break;
+            done += n;
+        }
+        data.resize(done);
+        return 0;
+    }
+
+private:
+    HANDLE h_;
+};
+}  // namespace
+
+std::unique_ptr<RecordFile> create_record_file(const char* path, int& error) {
+    const HANDLE h = open_plain(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, error);
+    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    return std::unique_ptr<RecordFile>(new WindowsRecordFile(h));
 }
 
 FILE* open_new_file(const char* path, bool binary) {

@@ -87,6 +87,8 @@ SystemTime get_local_time() {
 
 uint32_t get_current_process_id() { return GetCurrentProcessId(); }
 
+int process_exit_status(int32_t result) { return result; }
+
 std::string get_module_file_name() {
     std::vector<char> buffer(MAX_PATH, '\0');
     for (;;) {

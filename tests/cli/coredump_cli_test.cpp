@@ -279,6 +279,32 @@ TEST_F(CoredumpCli, AnswersOfOddLengthsStayWithinTheBytesThatArrived) {
     EXPECT_EQ(f.records[3].status, uint32_t(-28));
     EXPECT_EQ(f.records[3].data, "");
     EXPECT_EQ(f.trailer_count, 4u);
+
+    // A list that says five segments but brings three: only the three that arrived are walked.
+    build([](sim::MachineBuilder& b) {
+        sim::FaultRule& r = b.add_fault("wmi.answer", "HLVN_FwCoredump.CoredumpList.total_segments");
+        r.has_value = true;
+        r.value = 5;
+    });
+    EXPECT_EQ(dump().exit_code, 0);
+    f = core();
+    ASSERT_EQ(f.records.size(), 4u);
+    EXPECT_EQ(f.records[3].data, segment_bytes(2));
+    EXPECT_EQ(f.trailer_count, 6u);
+    // Empty pieces while more is promised end the list at the first of them.
+    build([](sim::MachineBuilder& b) {
+        b.add_fault("coredump.list", "");
+        sim::FaultRule& r = b.add_fault("wmi.answer", "HLVN_FwCoredump.CoredumpList.length");
+        r.has_value = true;
+        r.value = 0;
+        r.times = 10;
+    });
+    const RunResult empty = dump();
+    EXPECT_EQ(empty.exit_code, exit_status(-1));
+    EXPECT_EQ(empty.err, FAILED);
+    const sim::Machine after = machine_after();
+    ASSERT_EQ(after.faults.size(), 2u);
+    EXPECT_EQ(after.faults[1].times, 9);  // one answer asked for
 }
 
 TEST_F(CoredumpCli, FilesLeftInTheFolderAreNeitherMergedNorFollowed) {
@@ -318,6 +344,7 @@ TEST_F(CoredumpCli, CoreFileThatCannotBeWrittenIsNotReported) {
         uint32_t error;
         int exit_code;
         std::string out_tail, err;
+        size_t records = 0;  // kept in the core file, when it is left at all
     };
     const std::vector<Case> cases = {
         {"create on a full disk", "file.create", CORE, 0, 28, -4, memory, ""},
@@ -328,6 +355,10 @@ TEST_F(CoredumpCli, CoreFileThatCannotBeWrittenIsNotReported) {
         {"segment data", "file.write", CORE, 3, 28, -4, memory, ""},
         // the temporary file of the second segment
         {"temporary file", "file.write", TEMP, 3, 28, -4, memory, ""},
+        // the closing record, after the version record and three segments of two writes each: what was written
+        // stays, and the file is named as incomplete
+        {"closing record", "file.write", CORE, 8, 28, -4,
+         "\n\nError: CoreDump file " + CORE + " is incomplete: its closing record could not be written.\n", "", 4},
     };
     for (const Case& c : cases) {
         build([&](sim::MachineBuilder& b) { fault(b, c.call, c.target, c.skip, 1, c.error); });
@@ -336,6 +367,12 @@ TEST_F(CoredumpCli, CoreFileThatCannotBeWrittenIsNotReported) {
         EXPECT_EQ(r.out, WAIT + c.out_tail) << c.name;
         EXPECT_EQ(r.err, c.err) << c.name;
         EXPECT_FALSE(work_.exists(TEMP)) << c.name;
+        if (c.records != 0) {
+            const CoreFile f = core();
+            EXPECT_EQ(f.records.size(), c.records) << c.name;
+            EXPECT_EQ(f.records.back().data, segment_bytes(2)) << c.name;
+            EXPECT_FALSE(f.has_trailer) << c.name;
+        }
         unlink(work_.file(CORE).c_str());
     }
 }

@@ -202,6 +202,26 @@ TEST_F(DeviceCommandsCli, TemperaturesAndPcieCounters) {
     EXPECT_EQ(r.out.find(kHeaderFirst + "PCIe Counters:\nPhysical Layer Receiver Errors           : 5\n"), 0u);
     const std::string last = "Recovery Histogram                       : 5\n";
     EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last);  // twelve counters of the fourteen
+
+    // Answers that stop before the values their flags point at are refused; the plain form needs no more.
+    const struct {
+        bytes answer;
+        int exit_code;
+        std::string out;
+    } short_answers[] = {
+        {{0, 0, 0, 0, 0, 0, 0, 0, 45, 52, 38}, exit_status(-28), kHeaderFirst},
+        {{0, 0, 0, 0, 0, 0, 0, 0, 45, 52, 38, 0x10, 30, 116}, exit_status(-28), kHeaderFirst},
+        {{0, 0, 0, 0, 0, 0, 0, 0, 45, 52, 38, 0x0C}, 0,
+         kHeaderFirst + "Device Temperature         : 45 Celsius\nPHY Temperature            : 52 Celsius\n"
+                        "Optical Module Temperature : N/A\n"},
+    };
+    for (const auto& c : short_answers) {
+        builder.machine().adapters[0].info.temperature = c.answer;
+        write();
+        r = on_first({"device_temperature"});
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.answer.size();
+        EXPECT_EQ(r.out, c.out) << c.answer.size();
+    }
 }
 
 TEST_F(DeviceCommandsCli, DeviceListNamesOneFunctionOfEachAdapter) {

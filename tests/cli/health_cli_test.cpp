@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,10 @@ TEST_F(HealthCli, VpdReadAndWriteTestBelowGeneration8) {
         {"short read", [](HealthCli& t) {
              t.builder_.add_fault("wmi.answer", "HLVN_NVRAMAccess.Read.buffer", "a1.f0").data = {0x00, 0x02};
          }, 65, read_failed},
+        // An answer longer than the item asked for is never written back, not even its first bytes.
+        {"long read", [](HealthCli& t) {
+             t.builder_.add_fault("wmi.answer", "HLVN_NVRAMAccess.Read.buffer", "a1.f0").data.assign(1200, 0xAB);
+         }, 65, read_failed},
         {"read fails",
          [](HealthCli& t) { t.builder_.add_fault("wmi.method", "HLVN_NVRAMAccess.Read", "a1.f0").error = 5; }, 65,
          read_failed},
@@ -290,6 +295,17 @@ TEST_F(HealthCli, VpdReadAndWriteTestBelowGeneration8) {
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(nvm_file("a1"), before);
     }
+
+    // A directory whose VPD entry claims more data than its room: nothing is allocated, read or written for it.
+    fresh_machine([](HealthCli&) {});
+    nlohmann::json directory = nlohmann::json::parse(machine_.read("machine/nvm/a1.json"));
+    for (nlohmann::json& e : directory["entries"])
+        if (e["type"] == NVM_TYPE_VPD) e["data_length"] = 0xFFFFFFF0u;
+    machine_.write("machine/nvm/a1.json", directory.dump());
+    const RunResult beyond_room = run({kGen5, "device_health_check"});
+    EXPECT_EQ(beyond_room.exit_code, 65);
+    EXPECT_EQ(beyond_room.out, read_failed);
+    EXPECT_EQ(nvm_file("a1"), before);
 
     // An adapter without VPD.
     builder_ = sim::MachineBuilder();

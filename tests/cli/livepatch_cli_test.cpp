@@ -63,8 +63,9 @@ protected:
 
     // A live-patch package for `device_id` holding the items given.
     // An item of no data is recorded with a data length of 0.
+    // With `ordinal_step`, each item's ordinal is its position times the step (so that items of one type differ).
     std::string package(const std::string& name, const std::vector<std::pair<uint16_t, bytes>>& items,
-                        uint16_t device_id = GEN8_DEVICE_ID) {
+                        uint16_t device_id = GEN8_DEVICE_ID, uint16_t ordinal_step = 0) {
         pkgkit::PackageDescription d;
         d.props = {pkgkit::text_prop(1, "Live patch"), pkgkit::text_prop(9, "225.0.1.0"),
                    pkgkit::u16_prop(2, {device_id}), {23, {1}, {}}};
@@ -72,6 +73,7 @@ protected:
             pkgkit::Item it;
             it.type = item.first;
             it.description = "patch";
+            it.ordinal = static_cast<uint16_t>(d.items.size() * ordinal_step);
             it.data = item.second;
             if (it.data.empty()) {
                 it.data = {0};
@@ -140,6 +142,18 @@ TEST_F(LivepatchCli, FirmwareRefusals) {
     builder_.machine().faults.back().error = 3;
     builder_.add_fault("wmi.method", "HLVN_LivePatch.LivePatch").times = 1;
     builder_.machine().faults.back().error = 77;
+    // Patches in NVM that the firmware refuses to run: one of another signer, one for the other firmware.
+    builder_.add_nvm_item("a0", NVM_TYPE_CRTLIVEPATCH, 0, 0, 0,
+                          patch(NVM_TYPE_CRTLIVEPATCH, 4, pkgkit::Signer::foreign));
+    builder_.add_nvm_item("a0", NVM_TYPE_SRTLIVEPATCH, 0, 0, 0, patch(NVM_TYPE_CRTLIVEPATCH, 4));
+    // The fourth and fifth replies to an operation: a refusal of size, then an error code without a command error.
+    sim::FaultRule& size_refused = builder_.add_fault("fmsg.request", "0x00bf");
+    size_refused.skip = 3;
+    size_refused.times = 1;
+    size_refused.data = {0x01, 0x00, 0xbf, 0x00, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 0x08, 0};
+    sim::FaultRule& error_only = builder_.add_fault("fmsg.request", "0x00bf");
+    error_only.times = 1;
+    error_only.data = {0x09, 0x00, 0xbf, 0x00, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     write_machine();
     file("secure.bin", patch(NVM_TYPE_SRTLIVEPATCH, 1));
     file("foreign.bin", patch(NVM_TYPE_SRTLIVEPATCH, 1, pkgkit::Signer::foreign));
@@ -161,6 +175,19 @@ TEST_F(LivepatchCli, FirmwareRefusals) {
          "\"Secure Firmware\" livepatch updated successfully.\n", ""},
         {{kGen8, "livepatch", "update", "secure_fw", "secure.bin"}, 9, "",
          "\"Secure Firmware\" has already been patched. Deactivate the existing livepatch before proceeding.\n"},
+        // Activations the firmware refuses in its reply.
+        {{kGen8, "livepatch", "activate", "common_fw"}, 6, "",
+         "Authentication of a signed \"Common Firmware\" livepatch failed.\n"},
+        {{kGen8, "livepatch", "activate", "secure_fw"}, 9, "",
+         "\"Secure Firmware\" has already been patched. Deactivate the existing livepatch before proceeding.\n"},
+        {{kGen8, "livepatch", "deactivate", "secure_fw"}, 0,
+         "\"Secure Firmware\" livepatch deactivated successfully.\n", ""},
+        {{kGen8, "livepatch", "activate", "secure_fw"}, 8, "", "\"Secure Firmware\" livepatch image size incompatible.\n"},
+        {{kGen8, "livepatch", "activate", "secure_fw"}, -1, "",
+         "activate livepatch operation failed. Please check the qrelnvm.log for more details.\n"},
+        {{kGen8, "livepatch", "activate", "secure_fw"}, 7, "",
+         "Incompatible \"Secure Firmware\" livepatch. Livepatch header verification failed.\n"},
+        {{kGen8, "livepatch"}, 0, versions("N/A", "2.0.0.4", "N/A", "2.0.0.4"), ""},
     };
     expect_cli_cases(cases, [this](const std::vector<std::string>& args) { return run(args); });
 }
@@ -170,6 +197,8 @@ TEST_F(LivepatchCli, ArgumentsAndFiles) {
     package("common.pkg", {{NVM_TYPE_CRTLIVEPATCH, patch(NVM_TYPE_CRTLIVEPATCH, 2)}});
     package("other.pkg", {{NVM_TYPE_CRTLIVEPATCH, patch(NVM_TYPE_CRTLIVEPATCH, 2)}}, 0x1234);
     package("empty_item.pkg", {{NVM_TYPE_SRTLIVEPATCH, {}}});
+    package("empty_then_good.pkg", {{NVM_TYPE_SRTLIVEPATCH, {}}, {NVM_TYPE_SRTLIVEPATCH, patch(NVM_TYPE_SRTLIVEPATCH, 3)}},
+            GEN8_DEVICE_ID, 1);
     std::string broken = work_.read("common.pkg");
     broken[broken.size() - 1] ^= 0x5A;  // the package checksum
     work_.write("broken.pkg", broken);
@@ -212,8 +241,12 @@ TEST_F(LivepatchCli, ArgumentsAndFiles) {
          "Secure Firmware Package update failed. No package file found in the given path.\n"},
         {{kGen8, "livepatch", "update", "common_fw", "common.pkg"}, 0,
          "\"Common Firmware\" livepatch updated successfully.\n", ""},
+        // An empty item of the target's type is passed over for the next one.
+        {{kGen8, "livepatch", "update", "secure_fw", "empty_then_good.pkg"}, 0,
+         "\"Secure Firmware\" livepatch updated successfully.\n", ""},
     };
     expect_cli_cases(cases, [this](const std::vector<std::string>& args) { return run(args); });
+    EXPECT_NE(work_.read("qrelnvm.log").find("qrelnvm_read_livepatch_pkg_file: data_length = 0\n"), std::string::npos);
 }
 
 TEST_F(LivepatchCli, ManagementFirmwareBelowGeneration8) {

@@ -26,7 +26,7 @@ RunResult run_qrelnvm(const std::vector<std::string>& args, const RunOptions& op
                       const std::function<void()>& while_stopped = {});
 
 // The exit code a signed result shows as on Linux.
-constexpr int exit_status(int code) { return code & 0xFF; }
+constexpr int exit_status(int code) { return code != 0 && (code & 0xFF) == 0 ? 1 : code & 0xFF; }
 
 // One command line and what it must give: exit code (signed, compared as the process shows it) and both streams.
 struct CliCase {

@@ -140,7 +140,9 @@ TEST_F(InfoMethods, TemperatureCopyIsBoundedByRecordAndAnswer) {
     info().temperature = {1, 2, 3};
     start();
     std::memset(record, 0xEE, sizeof record);
-    ASSERT_EQ(qrel_nvm_get_device_temperature(adapter(), 0, 0, 0, 0, record, 16), 0);
+    size_t copied = 0;
+    ASSERT_EQ(qrel_nvm_get_device_temperature(adapter(), 0, 0, 0, 0, record, 16, &copied), 0);
+    EXPECT_EQ(copied, 3u);
     EXPECT_EQ(record[2], 3);
     EXPECT_EQ(record[3], 0xEE);  // only what arrived
 
@@ -175,6 +177,17 @@ TEST_F(InfoMethods, PcieCountersAreLittleEndianAndBounded) {
         start();
         EXPECT_EQ(qrel_nvm_query_pcie_stats(adapter(), 0, 0, 0, 0, words, got), c.status) << c.count;
     }
+
+    // A length of almost 4 GiB in the answer: only the counters' bytes are taken, the word count follows it.
+    info().pcie_counters = counters;
+    sim::FaultRule& long_length =
+        builder.add_fault("wmi.answer", "HLVN_ExtendedStats.QueryPcieStats.pcie_qstats_length");
+    long_length.has_value = true;
+    long_length.value = 0xFFFFFFF0u;
+    start();
+    ASSERT_EQ(qrel_nvm_query_pcie_stats(adapter(), 0, 0, 0, 0, words, got), 0);
+    EXPECT_EQ(words, 0x3FFFFFFCu);
+    EXPECT_EQ(got[11], 0x0102030405060713ULL);
 }
 
 TEST_F(InfoMethods, BackupPowerReadWriteAndPartialRead) {

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/files.h"
 #include "frontend/file_utils.h"
+#include "platform/files.h"
+#include "tests/support/sim_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -104,6 +111,45 @@ TEST(FileUtils, GuardedOpenAndClose) {
     close_file_if_open(stream);
     close_file_if_open(nullptr);
     EXPECT_EQ(dir.read("out.txt"), "saved");
+}
+
+// The simulated machine's files, in the working folder the fixture runs in.
+class RecordFiles : public SimFixture {
+protected:
+    static std::string read(const char* name) {
+        std::ifstream in(name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static void write(const char* name, const std::string& text) { std::ofstream(name, std::ios::binary) << text; }
+};
+
+TEST_F(RecordFiles, OneDescriptorFromCreationToTheLastRecord) {
+    start();
+    int error = 0;
+    std::unique_ptr<platform::RecordFile> file = platform::create_record_file("rec.core", error);
+    ASSERT_TRUE(file) << error;
+    const uint8_t first[] = {1, 2, 3}, second[] = {4, 5};
+    ASSERT_EQ(file->append(first, sizeof first), 0);
+    // Renamed in the folder, and another file put under the name: the records still go to the file made.
+    ASSERT_EQ(rename("rec.core", "moved.core"), 0);
+    write("rec.core", "other");
+    ASSERT_EQ(file->append(second, sizeof second), 0);
+    std::vector<uint8_t> back;
+    ASSERT_EQ(file->read_all(back), 0);
+    EXPECT_EQ(back, (std::vector<uint8_t>{1, 2, 3, 4, 5}));
+    file.reset();
+    EXPECT_EQ(read("moved.core"), std::string("\1\2\3\4\5"));
+    EXPECT_EQ(read("rec.core"), "other");
+
+    // Nothing of that name is opened: a file, a link (dangling or not) or a folder.
+    ASSERT_EQ(symlink("moved.core", "link.core"), 0);
+    ASSERT_EQ(symlink("nowhere", "dangling.core"), 0);
+    ASSERT_EQ(mkdir("folder.core", 0755), 0);
+    for (const char* name : {"rec.core", "link.core", "dangling.core", "folder.core"}) {
+        EXPECT_FALSE(platform::create_record_file(name, error)) << name;
+        EXPECT_EQ(error, EEXIST) << name;
+    }
+    EXPECT_EQ(read("moved.core"), std::string("\1\2\3\4\5"));
 }
 
 }  // namespace

@@ -45,6 +45,9 @@ TEST_F(FwRequests, BadResponseLengthsAndFailedCalls) {
     const std::string log = log_text();
     EXPECT_NE(log.find("Driver returned invalid FMSG response length for req_type 0x16\n"), std::string::npos);
     EXPECT_NE(log.find(name_ + ": fmsg req_type 0x16 failed using FmsgPt method\n"), std::string::npos);
+    // The failed passthrough is -41 as it stands: the driver's last error is not asked for.
+    EXPECT_EQ(exec_count("GetNvmLastError"), 0);
+    EXPECT_EQ(log.find("method: FmsgPt"), std::string::npos);
 }
 
 TEST_F(FwRequests, SupportedSpeedsAreTheLowSixteenBits) {

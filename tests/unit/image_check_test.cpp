@@ -157,6 +157,10 @@ TEST(VerifyItem, PerTypeClass) {
         {"VPD good", 5, vpd, 0, false, HVCRETVAL_SUCCESS},
         {"VPD bad RV", 5, vpd_bad, 0, false, HVCRETVAL_INVALID_CHECKSUM},
         {"VPD 4 bytes", 5, bytes(vpd.begin(), vpd.begin() + 4), 0, false, HVCRETVAL_INVALID_DATA_LENGTH},
+        // Too short for an image CRC: none is assumed, the length checks refuse them.
+        {"bin 3 bytes", 4, bytes(bin4.begin(), bin4.begin() + 3), 0, false, HVCRETVAL_INVALID_DATA_LENGTH},
+        {"trailer 3 bytes", 7, bytes(trl7.begin(), trl7.begin() + 3), NVM_ATTR_TRAILER, false,
+         HVCRETVAL_INVALID_LENGTH_PARAMETER},
         {"plain item", 46, bytes(40, 1), 0, false, HVCRETVAL_SUCCESS},
         {"plain item bad CRC", 46, bytes(40, 1), 0, true, HVCRETVAL_INVALID_CHECKSUM},
     };

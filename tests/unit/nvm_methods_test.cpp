@@ -191,6 +191,14 @@ TEST_F(Nvm, FailuresFollowTheirConventions) {
     EXPECT_EQ(length, 2u);
     EXPECT_EQ(buffer[1], 0xA2);
     EXPECT_EQ(buffer[2], 0);
+
+    // A long answer is a failed read: the length stays as asked.
+    builder.machine().faults.clear();
+    builder.add_fault("wmi.answer", "HLVN_NVRAMAccess.Read.buffer").data.assign(9, 0xAB);
+    start();
+    length = 8;
+    EXPECT_EQ(qrelnvmGetItem(name.c_str(), 0, 0, buffer, length), HVCRETVAL_INVALID_LENGTH);
+    EXPECT_EQ(length, 8u);
 }
 
 TEST_F(Nvm, CreateFailingWithLastErrorZeroWritesNothing) {

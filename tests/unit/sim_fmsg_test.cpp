@@ -146,8 +146,13 @@ TEST_F(SimFmsg, LivePatchOperationsFollowTheQueryBits) {
         req[16] = op;
         req[17] = target;
         req[18] = 1;
+        // The request passes; a refusal is the reply's command error, with a non-zero error code.
         const DriverAnswer a = send(req);
-        return a.ok ? 0 : a.error;
+        if (!a.ok) return -1;
+        const bytes reply = a.bytes("hw_msg");
+        if (reply.size() != 16) return -2;
+        if ((reply[0] | reply[1] << 8) == 0) return reply[14] == 0 ? 0 : -3;
+        return int(reply[14]);
     };
     bytes common = query(1);
     ASSERT_EQ(common.size(), 80u);

@@ -121,8 +121,10 @@ TEST_F(Wmi, ByteArrayLongerThanTheRoomIsCut) {
     ASSERT_EQ(call.execute(WMI_ERROR_UNCHANGED), 0);
     uint8_t buffer[5] = {0};
     uint32_t count = 5;
-    ASSERT_TRUE(wmi_get_bytes(call.out(), u"out_buff", buffer, count));
+    uint64_t held = 0;
+    ASSERT_TRUE(wmi_get_bytes(call.out(), u"out_buff", buffer, count, &held));
     EXPECT_EQ(count, 5u);
+    EXPECT_EQ(held, 12u);  // the answer's own length, beyond the room
     EXPECT_EQ(buffer[4], 5);
     count = 5;
     EXPECT_FALSE(wmi_get_bytes(call.out(), u"out_buff", nullptr, count));
