@@ -162,7 +162,8 @@ bytes data_of(const json& j) {
     if (j.contains("trailer")) return trailer_of(j["trailer"]);
     if (j.contains("marker"))
         return marker_image(whole_number<uint16_t>(j["marker"].at("type"), "type"),
-                            number_or(j["marker"], "version", 0x01020304u), number_or(j["marker"], "size", size_t(512)));
+                            number_or(j["marker"], "version", 0x01020304u),
+                            number_or(j["marker"], "size", size_t(512)));
     if (j.contains("vpd")) return vpd_of(j["vpd"]);
     if (j.contains("rom")) return rom_of(j["rom"]);
     if (j.contains("log")) return log_of(j["log"]);

@@ -14,8 +14,8 @@
 // "ordinal", "ext", and what its record would say otherwise: "data_length", "location", "checksum"; the package
 // "count" (N), "prop_end" (P) and "header_trailer" (T as written; the layout keeps "trailer_length"). A property
 // takes "text", "u16" (a list) or "hex", and "length" for a length field that differs from its value.
-// An item with a trailer image sets attribute 0x10 ("attr": 16), the trailer flag, or the tool will not look for
-// its trailer.
+// An item whose data is a trailer image sets attribute 0x10 ("attr": 16), the trailer flag: without it the tool
+// refuses a firmware image of a trailer-signed type (7, 8, ...) as having no trailer.
 // The changes of "break" apply in order to the finished bytes, envelope included; each is refused with a message
 // when it does not fit them: "flip" (a byte offset, "mask" default 1), "truncate" (a length), "set_u32" (offset,
 // value), "append" (hex), "fix_crc" (the package checksum made right again: the package after the envelope,

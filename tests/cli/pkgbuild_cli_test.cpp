@@ -145,7 +145,8 @@ TEST(PackageBuilder, GoodPackageAndBrokenVariants) {
 TEST(PackageBuilder, BuildsOrRefusesWholeDescriptions) {
     TempDir dir;
     const std::string example =
-        R"({"package": {"properties": [{"type": 9, "text": "1.0"}, {"type": 2, "u16": [5678]}, {"type": 3, "hex": "01"}],
+        R"({"package": {"properties": [{"type": 9, "text": "1.0"}, {"type": 2, "u16": [5678]},
+                            {"type": 3, "hex": "01"}],
              "items": [{"type": 4, "directive": 0, "description": "boot", "attr": 0, "data": {"hex": "00112233"},
                         "length": 4096}],
              "trailer_length": 4, "end_record": false, "part_one": 64, "part_two": 24, "first_offset": 20},
