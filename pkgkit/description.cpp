@@ -120,7 +120,7 @@ bytes vpd_of(const json& j) {
     if (j.contains("writable")) s.writable = vpd_fields(j["writable"]);
     s.rw_room = number_or(j, "rw_room", s.rw_room);
     s.with_end = j.value("end", true);
-    s.checksum_adjust = number_or(j, "checksum_adjust", 0);
+    s.checksum_adjust = number_or(j, "checksum_adjust", int16_t(0));  // added to a byte
     return vpd_item(s);
 }
 

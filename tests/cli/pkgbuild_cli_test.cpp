@@ -177,6 +177,8 @@ TEST(PackageBuilder, BuildsOrRefusesWholeDescriptions) {
         {"fraction", R"({"package": {"items": [{"type": 1e300}]}})", 1, "\"type\" must be a whole number"},
         {"out-of-range", R"({"package": {"items": [{"type": 65536}]}})", 1, "from 0 to 65535, not 65536"},
         {"rom-without-units", R"({"image": {"rom": [{"units": 0}]}})", 1, "at least one unit of 512 bytes"},
+        {"vpd-adjust-out-of-range", R"({"image": {"vpd": {"checksum_adjust": -2147483648}}})", 1,
+         "from -32768 to 32767"},
     };
     for (const Case& c : cases) {
         dir.write(std::string(c.name) + ".json", c.description);
