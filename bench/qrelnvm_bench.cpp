@@ -169,8 +169,9 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     try {
         const std::string bin = program_dir();
-        char pattern[] = "/tmp/qrelnvm_bench.XXXXXX";
-        if (mkdtemp(pattern) == nullptr) throw std::runtime_error("no temporary folder");
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qrelnvm_bench.XXXXXX";
+        if (mkdtemp(&pattern[0]) == nullptr) throw std::runtime_error("no temporary folder");
         const std::string work = pattern;
         make_package(bin, work, "big.pkg", big_package());
         make_package(bin, work, "small.pkg", small_package());
@@ -200,7 +201,10 @@ int main(int argc, char** argv) {
         const auto version = median_pair({bin + "/qrelnvm", "version"}, {"/bin/true", "x"}, work, quiet, runs * 3);
         std::printf("qrelnvm version: %.2f ms, /bin/true: %.2f ms, ratio %.2f (goal <= 3)\n", version.first * 1e3,
                     version.second * 1e3, version.first / version.second);
-        if (std::getenv("QRELNVM_BENCH_KEEP") == nullptr) run({"rm", "-rf", work}, "");
+        if (std::getenv("QRELNVM_BENCH_KEEP") == nullptr)
+            run({"rm", "-rf", work}, "");
+        else
+            std::printf("the machines and packages are kept in %s\n", work.c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qrelnvm_bench: %s\n", e.what());
         return 1;

@@ -1,10 +1,14 @@
 // Verification of a 32 MiB package: four BIN images and four trailer images of 4 MiB, all signed. Also the two
-// digests alone over the whole package. The package is written to QRELNVM_BENCH_PACKAGE (default
-// "verify_bench.pkg" in the current folder) so that other tools can be timed on the same bytes.
+// digests alone over the whole package. The package is written to QRELNVM_BENCH_PACKAGE when it is set, so that
+// other tools can be timed on the same bytes; otherwise to "verify_bench.pkg" in a temporary folder under TMPDIR
+// (default /tmp) that is removed at the end, or kept, with its path printed, when QRELNVM_BENCH_KEEP is set.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 
 #include "image/crc32.h"
 #include "image/package_verify.h"
@@ -13,6 +17,31 @@
 #include "pkgkit/package.h"
 
 namespace {
+
+// The temporary folder of the package, made when the package is first written.
+std::string g_folder;
+
+std::string package_path() {
+    if (const char* path = getenv("QRELNVM_BENCH_PACKAGE")) return path;
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/verify_bench.XXXXXX";
+    if (mkdtemp(&pattern[0]) == nullptr) {
+        perror("verify_bench: no temporary folder");
+        exit(1);
+    }
+    g_folder = pattern;
+    return g_folder + "/verify_bench.pkg";
+}
+
+void remove_or_keep_folder() {
+    if (g_folder.empty()) return;
+    if (getenv("QRELNVM_BENCH_KEEP") != nullptr) {
+        printf("verify_bench: the package is kept in %s\n", g_folder.c_str());
+        return;
+    }
+    std::remove((g_folder + "/verify_bench.pkg").c_str());
+    rmdir(g_folder.c_str());
+}
 
 const pkgkit::bytes& bench_package() {
     static pkgkit::bytes pkg = [] {
@@ -39,8 +68,7 @@ const pkgkit::bytes& bench_package() {
             s.items.push_back(trl);
         }
         bytes p = package(s);
-        const char* path = getenv("QRELNVM_BENCH_PACKAGE");
-        std::ofstream out(path ? path : "verify_bench.pkg", std::ios::binary | std::ios::trunc);
+        std::ofstream out(package_path(), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(p.data()), std::streamsize(p.size()));
         return p;
     }();
@@ -82,4 +110,11 @@ void BM_Sha256(benchmark::State& state) {
 BENCHMARK(BM_VerifyPkg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Crc32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sha256)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    remove_or_keep_folder();
+    return 0;
+}

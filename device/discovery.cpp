@@ -306,7 +306,9 @@ int32_t qrel_nvm_enum_devices(uint8_t& count) {
         std::memset(&record, 0, sizeof record);
         if (qrel_nvm_get_nic_info(*set, data, record) == 0) ++count;
     }
-    if (count < DEVICE_RECORD_SLOTS) std::memset(&g_device_records[count], 0, sizeof(device_record));
+    // The count stops at DEVICE_RECORD_MAX_COUNT, so the slot after the last record is always in the array.
+    static_assert(DEVICE_RECORD_MAX_COUNT < DEVICE_RECORD_SLOTS, "a slot follows the last record");
+    std::memset(&g_device_records[count], 0, sizeof(device_record));
     set.reset();
     platform::free_library(library);
     return 0;

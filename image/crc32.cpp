@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "common/byte_order.h"
 #include "image/cpu_features.h"
 #include "image/digest_kernels.h"
 
@@ -33,14 +34,10 @@ slice_tables make_tables() {
 
 const slice_tables kTables = make_tables();
 
-inline uint32_t le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 uint32_t fold_tables(uint32_t c, const uint8_t* p, size_t n) {
     const slice_tables& t = kTables;
     while (n >= 8) {
-        const uint32_t lo = c ^ le32(p), hi = le32(p + 4);
+        const uint32_t lo = c ^ le32_at(p), hi = le32_at(p + 4);
         c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
             t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
         p += 8;

@@ -76,17 +76,23 @@ bytes package(const PackageDescription& desc) {
     return b;
 }
 
-void fix_pkg_crc(bytes& pkg) {
-    uint32_t t = uint32_t(pkg[4]) | (uint32_t(pkg[5]) << 8) | (uint32_t(pkg[6]) << 16) | (uint32_t(pkg[7]) << 24);
-    put32(pkg, pkg.size() - 4, crc32(pkg.data(), pkg.size() - t));
+bool fix_pkg_crc(bytes& file, size_t start) {
+    if (start > file.size() || file.size() - start < 8) return false;
+    const size_t length = file.size() - start;
+    const uint32_t t = uint32_t(file[start + 4]) | (uint32_t(file[start + 5]) << 8) |
+                       (uint32_t(file[start + 6]) << 16) | (uint32_t(file[start + 7]) << 24);
+    if (t < 4 || t > length) return false;
+    put32(file, file.size() - 4, crc32(file.data() + start, length - t));
+    return true;
 }
+
+size_t envelope_length(const EnvelopeImage& desc) { return desc.length >= 23 ? desc.length : 23; }
 
 bytes envelope(const bytes& pkg, const EnvelopeImage& desc) {
     bytes b = {0xF0, 0x18, 0x87, 0x8C, 0xCB, 0x7D, 0x49, 0x43, 0x98, 0x00, 0xA0, 0x2F, 0x05, 0x9A, 0xCA, 0x02};
     b.push_back(desc.version);
     append16(b, desc.length);
-    size_t l = desc.length >= 23 ? desc.length : 23;
-    b.resize(l - 4, 0xEE);
+    b.resize(envelope_length(desc) - 4, 0xEE);
     append32(b, crc32(b) ^ (desc.bad_crc ? 0x100u : 0u));
     append(b, pkg);
     return b;

@@ -48,8 +48,9 @@ struct PackageDescription {
 bytes property_stream(const std::vector<Prop>& props, bool end_record);
 bytes package(const PackageDescription& desc);
 
-// Recomputes the package checksum in the last 4 bytes (T >= 4 assumed).
-void fix_pkg_crc(bytes& pkg);
+// Recomputes the checksum in the last 4 bytes of the package that starts at `start` of `file` and runs to its
+// end. False, changing nothing, when those bytes hold no header or a trailer length T below 4 or beyond them.
+[[nodiscard]] bool fix_pkg_crc(bytes& file, size_t start = 0);
 
 struct EnvelopeImage {
     uint16_t length = 23;  // L
@@ -57,6 +58,7 @@ struct EnvelopeImage {
     bool bad_crc = false;
 };
 bytes envelope(const bytes& pkg, const EnvelopeImage& desc);
+size_t envelope_length(const EnvelopeImage& desc);  // where the package starts: L, at least 23
 
 // Offsets of the record for item i and of its entry fields in a package built with A = 64, B = 24.
 size_t record_offset(const bytes& pkg, size_t index);

@@ -8,12 +8,15 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 dir="$top/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRELNVM_FUZZ=ON -DQRELNVM_TESTS=OFF \
   >/dev/null
-cmake --build "$dir" -j "$(nproc)" --target fuzz_package fuzz_item fuzz_vpd fuzz_metadata tool_qrelnvm_pkgbuild >/dev/null
+cmake --build "$dir" -j "$(nproc)" --target fuzz_package fuzz_item fuzz_vpd fuzz_metadata fuzz_description \
+  tool_qrelnvm_pkgbuild >/dev/null
 
 seeds="$dir/seeds"
 rm -rf "$seeds"
-mkdir -p "$seeds/package" "$seeds/item" "$seeds/vpd" "$seeds/metadata"
+mkdir -p "$seeds/package" "$seeds/item" "$seeds/vpd" "$seeds/metadata" "$seeds/description"
 cp "$top"/tests/fuzz/seeds/metadata/* "$seeds/metadata/"
+# The builder's descriptions are themselves the description target's seeds.
+cp "$top"/tests/fuzz/seeds/description/* "$top"/tests/fuzz/seeds/*.json "$seeds/description/"
 for desc in "$top"/tests/fuzz/seeds/*.json; do
   name=$(basename "$desc" .json)
   "$dir/qrelnvm_pkgbuild" "$desc" "$seeds/$name.bin"
@@ -29,7 +32,7 @@ for desc in "$top"/tests/fuzz/seeds/*.json; do
 done
 
 status=0
-for target in fuzz_package fuzz_item fuzz_vpd fuzz_metadata; do
+for target in fuzz_package fuzz_item fuzz_vpd fuzz_metadata fuzz_description; do
   corpus="$dir/corpus/$target"
   mkdir -p "$corpus" "$dir/artifacts"
   seed_dir="$seeds/${target#fuzz_}"

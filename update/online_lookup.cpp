@@ -36,7 +36,12 @@ bool metadata_url(const device_record& record, char (&url)[METADATA_URL_SIZE]) {
     }
     const int length = std::snprintf(url, sizeof url, "https://%s/docsearch/%s", host.c_str(),
                                      qrelnvm_online_query(record).c_str());
-    return length > 0 && static_cast<size_t>(length) < sizeof url;
+    if (length < 0 || static_cast<size_t>(length) >= sizeof url) {
+        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: metadata URL of %d characters is longer than %u\n",
+                    "qrelnvm_fetch_fw_version", length, static_cast<unsigned>(sizeof url - 1));
+        return false;
+    }
+    return true;
 }
 
 // The value of `key` in the metadata file; a "No Data available" line before the version means none. False, with

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "sim/builder.h"
@@ -104,6 +106,24 @@ TEST(SimControlCli, CreatesAMachineFromADescription) {
     EXPECT_NE(target.read("machine.json").find("\"a0.f0\""), std::string::npos);
     work.write("broken.json", "{\"functions\": [{\"adapter\": \"none\"}]}");
     EXPECT_NE(run_control("create --from '" + work.file("broken.json") + "' 2>/dev/null", env), 0);
+
+    // The machine that sim/README.md writes out by hand is one the tool discovers.
+    std::ifstream readme_file(std::string(QRELNVM_SOURCE_DIR) + "/sim/README.md");
+    const std::string readme((std::istreambuf_iterator<char>(readme_file)), std::istreambuf_iterator<char>());
+    const size_t example = readme.find("```json\n{\"adapters\"");
+    ASSERT_NE(example, std::string::npos);
+    const size_t start = readme.find('{', example), end = readme.find("\n```", start);
+    work.write("readme.json", readme.substr(start, end - start));
+    TempDir readme_machine;
+    ASSERT_EQ(run_control("create --from '" + work.file("readme.json") + "'",
+                          "QRELNVM_SIM_DIR='" + readme_machine.path() + "'"),
+              0);
+    const RunResult listed =
+        run_qrelnvm({"listdev"}, RunOptions{work.path(), {{"QRELNVM_SIM_DIR", readme_machine.path()}}, ""});
+    EXPECT_EQ(listed.exit_code, 0);
+    EXPECT_NE(listed.out.find("Device #1\nDevice Interface Name       : Test Adapter\n"), std::string::npos)
+        << listed.out;
+    EXPECT_NE(listed.out.find("PCI Device Name             : 0000:03:00.0\n"), std::string::npos) << listed.out;
 }
 
 }  // namespace

@@ -61,9 +61,12 @@ protected:
 
     // Points the tool at `server` (or another port of its machine), trusting only the test authority. A transfer
     // that stalls is ended by the time-out, kept short where a stall is what a test shows.
-    void configure(const HttpsTestServer& server, int port = 0, int timeout_seconds = kLongTimeout) {
-        work_.write("qrelnvm.conf", std::string(QRELNVM_DEFAULT_CONF_TEXT) + "QREL_NVM_ONLINE_HOST=127.0.0.1:" +
-                                        std::to_string(port != 0 ? port : server.https_port()) +
+    // A `host` of its own replaces the server's address.
+    void configure(const HttpsTestServer& server, int port = 0, int timeout_seconds = kLongTimeout,
+                   const std::string& host = "") {
+        const std::string address =
+            !host.empty() ? host : "127.0.0.1:" + std::to_string(port != 0 ? port : server.https_port());
+        work_.write("qrelnvm.conf", std::string(QRELNVM_DEFAULT_CONF_TEXT) + "QREL_NVM_ONLINE_HOST=" + address +
                                         "\nQREL_NVM_ONLINE_CA_FILE=" + pki().ca_file() +
                                         "\nQREL_NVM_ONLINE_TIMEOUT=" + std::to_string(timeout_seconds) + "\n");
     }
@@ -165,6 +168,8 @@ TEST_F(OnlineInstallCli, RefusedTransfersLeaveNothingBehind) {
         std::string text;
         bool stalls = false;       // the transfer stalls: a short time-out ends it
         bool silent_host = false;  // the search service itself is the silent port
+        std::string host = "";     // a host setting of its own
+        std::string logged = "";   // a line the log must hold
     };
     HttpsTestServer& s = *server_;
     const std::vector<Case> cases = {
@@ -190,11 +195,14 @@ TEST_F(OnlineInstallCli, RefusedTransfersLeaveNothingBehind) {
         {"metadata answered 500", &s, "", {{metadata_path, {{"status", 500}}}}, 14, kNotSupported},
         {"metadata without a URL line", &s, "",
          {{metadata_path, {{"body", "{\n  \"Version\": \"225.0.0.0\"\n}\n"}}}}, 3, kInvalidPackage},
+        // "https://", a host of 211 characters, "/docsearch/" and the 26 characters of the query make 256.
+        {"metadata URL longer than 255 characters", &s, "", {}, 14, kNotSupported, false, false,
+         std::string(211, 'h'), "qrelnvm_fetch_fw_version: metadata URL of 256 characters is longer than 255\n"},
     };
     for (const Case& c : cases) {
         HttpsTestServer& server = *c.server;
         server.set_routes(routes_for(server, c.package_url, c.extra));
-        configure(server, c.silent_host ? server.silent_port() : 0, c.stalls ? kShortTimeout : kLongTimeout);
+        configure(server, c.silent_host ? server.silent_port() : 0, c.stalls ? kShortTimeout : kLongTimeout, c.host);
         const RunResult r = run({"-y", "-online", "install"});
         EXPECT_EQ(r.exit_code, exit_status(c.exit_code)) << c.label << "\n" << r.out << r.err;
         // Dots of the progress indicator may stand between the banner and the failure.
@@ -208,6 +216,7 @@ TEST_F(OnlineInstallCli, RefusedTransfersLeaveNothingBehind) {
         EXPECT_EQ(r.err, "") << c.label;
         EXPECT_EQ(download_leftovers(), std::vector<std::string>()) << c.label;
         EXPECT_FALSE(staged("a0")) << c.label;
+        EXPECT_TRUE(contains(work_.read("qrelnvm.log"), c.logged)) << c.label;
     }
     EXPECT_EQ(nvm_text(machine_dir(), "a0", NVM_TYPE_PKGLOG), kOldLog);
     // The loop was followed a bounded number of times: the first request and five redirects.

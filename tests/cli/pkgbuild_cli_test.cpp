@@ -1,8 +1,11 @@
 // The package builder program: packages and broken variants made from descriptions, judged by the library.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "image/package_reader.h"
 #include "image/package_verify.h"
@@ -137,11 +140,61 @@ TEST(PackageBuilder, GoodPackageAndBrokenVariants) {
     }
 }
 
-TEST(PackageBuilder, RefusesBadDescriptions) {
+// Whole descriptions: the documented example builds; a description or a change that does not fit its bytes
+// ends with exit code 1 and a message, never with a crash or an output file.
+TEST(PackageBuilder, BuildsOrRefusesWholeDescriptions) {
     TempDir dir;
-    dir.write("bad.json", R"({"neither": 1})");
-    std::string cmd = std::string("'") + QRELNVM_PKGBUILD + "' '" + dir.file("bad.json") + "' '" + dir.file("o") +
-                      "' 2>/dev/null";
-    EXPECT_NE(system(cmd.c_str()), 0);
+    const std::string example =
+        R"({"package": {"properties": [{"type": 9, "text": "1.0"}, {"type": 2, "u16": [5678]},
+                            {"type": 3, "hex": "01"}],
+             "items": [{"type": 4, "directive": 0, "description": "boot", "attr": 0, "data": {"hex": "00112233"},
+                        "length": 4096}],
+             "trailer_length": 4, "end_record": false, "part_one": 64, "part_two": 24, "first_offset": 20},
+            "envelope": {"length": 23, "version": 1, "bad_crc": false},
+            "break": [{"flip": 100, "mask": 1}, {"truncate": 500}, {"set_u32": [8, 1000]}, {"append": "00ff"},
+                      "fix_crc"]})";
+    struct Case {
+        const char* name;
+        std::string description;
+        int status;
+        const char* message;  // part of what the builder prints on standard error
+    } cases[] = {
+        {"documented-example", example, 0, ""},
+        {"fix-crc-after-empty-envelope", R"({"package": {}, "envelope": {}, "break": ["fix_crc"]})", 0, ""},
+        {"neither", R"({"neither": 1})", 1, "a description names a \"package\" or an \"image\""},
+        {"fix-crc-after-truncate", R"({"package": {}, "break": [{"truncate": 0}, "fix_crc"]})", 1,
+         "fix_crc: no package header with a trailer of 4 bytes or more at offset 0 of 0 bytes"},
+        {"fix-crc-cut-envelope", R"({"package": {}, "envelope": {}, "break": [{"truncate": 30}, "fix_crc"]})", 1,
+         "fix_crc: no package header with a trailer of 4 bytes or more at offset 23 of 30 bytes"},
+        {"fix-crc-without-trailer", R"({"package": {"trailer_length": 0}, "break": ["fix_crc"]})", 1, "fix_crc:"},
+        {"fix-crc-of-an-image", R"({"image": {"hex": "00112233445566778899"}, "break": ["fix_crc"]})", 1,
+         "fix_crc:"},
+        {"set-u32-wrapping", R"({"package": {}, "break": [{"set_u32": [18446744073709551614, 1]}]})", 1,
+         "set_u32 beyond the end"},
+        {"set-u32-on-nothing", R"({"package": {}, "break": [{"truncate": 2}, {"set_u32": [0, 1]}]})", 1,
+         "set_u32 beyond the end"},
+        {"flip-beyond", R"({"package": {}, "break": [{"flip": 1000}]})", 1, "flip beyond the end"},
+        {"fraction", R"({"package": {"items": [{"type": 1e300}]}})", 1, "\"type\" must be a whole number"},
+        {"out-of-range", R"({"package": {"items": [{"type": 65536}]}})", 1, "from 0 to 65535, not 65536"},
+        {"rom-without-units", R"({"image": {"rom": [{"units": 0}]}})", 1, "at least one unit of 512 bytes"},
+        {"vpd-adjust-out-of-range", R"({"image": {"vpd": {"checksum_adjust": -2147483648}}})", 1,
+         "from -32768 to 32767"},
+    };
+    for (const Case& c : cases) {
+        dir.write(std::string(c.name) + ".json", c.description);
+        const std::string out = dir.file(std::string(c.name) + ".bin"), err = std::string(c.name) + ".err";
+        const std::string cmd = std::string("'") + QRELNVM_PKGBUILD + "' '" + dir.file(std::string(c.name) + ".json") +
+                                "' '" + out + "' 2>'" + dir.file(err) + "'";
+        const int status = system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << c.name;
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << c.name;
+        EXPECT_NE(dir.read(err).find(c.message), std::string::npos) << c.name << ": " << dir.read(err);
+        EXPECT_EQ(dir.exists(std::string(c.name) + ".bin"), c.status == 0) << c.name;
+    }
+    // The example's package, past its envelope, carries a checksum made right after the changes.
+    const std::string built = dir.read("documented-example.bin");
+    const std::vector<uint8_t> pkg(built.begin() + 23, built.end());
+    int32_t index = 0;
+    EXPECT_NE(qrelnvmVerifyPkg(pkg.data(), pkg.size(), &index), HVCRETVAL_INVALID_CHECKSUM);
     EXPECT_NE(system((std::string("'") + QRELNVM_PKGBUILD + "' 2>/dev/null").c_str()), 0);
 }

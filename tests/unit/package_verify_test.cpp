@@ -45,7 +45,7 @@ template <typename F>
 bytes rich_patched(F change) {
     bytes b = package(rich_package_description());
     change(b);
-    fix_pkg_crc(b);
+    EXPECT_TRUE(fix_pkg_crc(b));
     return b;
 }
 

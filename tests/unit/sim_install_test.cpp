@@ -151,7 +151,7 @@ TEST_F(SimInstall, FailuresAnswerTheirResultAndProblemItem) {
     const bytes good = package({item(NVM_TYPE_SYSTEMCFG, 0, bytes(24, 0x44)), item(NVM_TYPE_MGMTCFG, 0, bytes(8, 1))});
     bytes bad_item = good;
     bad_item[pkgkit::record_offset(bad_item, 1) + pkgkit::ENTRY_AT + 20] ^= 1;  // item 1's CRC
-    pkgkit::fix_pkg_crc(bad_item);
+    ASSERT_TRUE(pkgkit::fix_pkg_crc(bad_item));
     bytes bad_crc = good;
     bad_crc[bad_crc.size() - 1] ^= 1;
     const bytes too_big = package({item(NVM_TYPE_SYSTEMCFG, 0, bytes(24, 0x44)), item(NVM_TYPE_MGMTCFG, 0, bytes(0x30000, 1))});
