@@ -167,8 +167,8 @@ HANDLE create_temporary(const std::string& name, std::string& temporary, int& er
 
 // The character device at `name` (the null device) opened for reading and writing; invalid when the name holds anything else.
 HANDLE open_character_device(const char* name) {
-    const HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE || GetFileType(h) == FILE_TYPE_CHAR) return h;
     CloseHandle(h);
     return INVALID_HANDLE_VALUE;
