@@ -390,8 +390,7 @@ TEST_F(InstallReliabilityCli, MacWritingPackageIsNotInstalledWhenAFunctionsAddre
         // Nothing was written: no staging, no install, no install-log line, both addresses as they were.
         EXPECT_EQ(after.adapters[0].firmware.pending_package_version, "") << c.label;
         EXPECT_EQ(log_text(), kTwoLines) << c.label;
-        EXPECT_NE(sim::find_option(after.adapters[0], 1, 1, second)->value,
-                  sim::mac_option_value(kPackageMac1))
-            << c.label;
+        const sim::OptionValue* function1 = sim::find_option(after.adapters[0], 1, 1, second);
+        EXPECT_TRUE(function1 == nullptr || function1->value != sim::mac_option_value(kPackageMac1)) << c.label;
     }
 }
