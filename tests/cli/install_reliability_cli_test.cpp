@@ -360,10 +360,11 @@ TEST_F(InstallReliabilityCli, MacWritingPackageIsNotInstalledWhenAFunctionsAddre
                    "installed.\n"},
         {"second read of function 1 fails", "wmi.method", 5,
          stopped + "1 could not be saved (a second read of 00-0a-f7-11-20-31 failed). Nothing was installed.\n"},
-        {"index 2 names no function", "wmi.method", 6, ""},
+        {"index 2 fails once more", "wmi.method", 6, ""},
     };
     for (const Case& c : cases) {
-        fresh(kTwoLines);
+        // Function 1 has its address; the indices from 2 on name no function and fail to read.
+        fresh(kTwoLines).set_option("a0", 1, 1, {1}, sim::mac_option_value({0x00, 0x0a, 0xf7, 0x11, 0x20, 0x31}));
         sim::FaultRule& rule = builder_.add_fault(c.call, std::string("HLVN_NVRAMAccess.GetNvmOpt") +
                                                               (std::string(c.call) == "wmi.answer" ? ".out_buff" : ""));
         rule.skip = c.read;
