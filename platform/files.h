@@ -49,7 +49,7 @@ public:
     WholeFileWriter() = default;
     WholeFileWriter(const WholeFileWriter&) = delete;
     WholeFileWriter& operator=(const WholeFileWriter&) = delete;
-    ~WholeFileWriter();  // an uncommitted temporary file is removed
+    ~WholeFileWriter() { discard(); }  // an uncommitted temporary file is removed
 
     // Opens the file to write `name` (binary or text; it may be read back before commit); false, with errno set, when
     // it cannot be made.
@@ -62,7 +62,12 @@ public:
     [[nodiscard]] int commit(bool& renaming);
 
 private:
-    void discard();
+    void discard() {
+        if (stream_ != nullptr) std::fclose(stream_);
+        stream_ = nullptr;
+        if (!temporary_.empty()) (void)remove_file_entry(temporary_.c_str());
+        temporary_.clear();
+    }
     std::string name_;
     std::string temporary_;  // empty when the name itself is written
     FILE* stream_ = nullptr;

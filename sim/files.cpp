@@ -146,15 +146,6 @@ int open_character_device(const char* name) {
 }
 }  // namespace
 
-WholeFileWriter::~WholeFileWriter() { discard(); }
-
-void WholeFileWriter::discard() {
-    if (stream_ != nullptr) std::fclose(stream_);
-    stream_ = nullptr;
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
-    temporary_.clear();
-}
-
 bool WholeFileWriter::create(const char* name, bool binary) {
     discard();
     name_ = name;

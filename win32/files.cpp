@@ -175,15 +175,6 @@ HANDLE open_character_device(const char* name) {
 }
 }  // namespace
 
-WholeFileWriter::~WholeFileWriter() { discard(); }
-
-void WholeFileWriter::discard() {
-    if (stream_ != nullptr) std::fclose(stream_);
-    stream_ = nullptr;
-    if (!temporary_.empty()) DeleteFileA(temporary_.c_str());
-    temporary_.clear();
-}
-
 bool WholeFileWriter::create(const char* name, bool binary) {
     discard();
     name_ = name;
