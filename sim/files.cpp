@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -174,6 +175,12 @@ bool WholeFileWriter::create(const char* name, bool binary) {
 int WholeFileWriter::commit(bool& renaming) {
     renaming = false;
     if (stream_ == nullptr) return EBADF;
+    sim::FaultRule stop;
+    if (sim::take_fault("process.stop", file_name(name_.c_str()), "", &stop)) {
+        // The process ends once the bytes are written and before the file takes its name.
+        std::fflush(stream_);
+        std::_Exit(static_cast<int>(stop.error));
+    }
     int error = 0;
     (void)fault("file.write", name_.c_str(), error);  // a full disk: the bytes do not all reach the file
     if (error == 0 && std::fflush(stream_) != 0) error = errno;

@@ -1,13 +1,16 @@
 // The files the tool writes, each tried with something else at its name (links, a hard link, a folder, a FIFO), a
-// refused create and a full disk: what was there is never written through, no run waits on a FIFO, a failure
-// keeps the earlier file and says so with its own text and status, and no temporary file stays behind.
+// refused create, a full disk and a run killed while writing: what was there is never written through, no run waits
+// on a FIFO, a failure keeps the earlier file and says so with its own text and status, and no temporary file stays
+// behind a run that ends.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/log.h"
@@ -23,7 +26,7 @@ const std::string A = "-dev=Test Adapter A";
 const std::string kOld = "the earlier file\n";
 const std::string kPrecious = "someone else's file\n";
 
-enum class Plant { symlink, dangling_link, hard_link, folder, fifo, refused_create, full_disk };
+enum class Plant { symlink, dangling_link, hard_link, folder, fifo, refused_create, full_disk, killed };
 
 struct PlantCase {
     Plant plant;
@@ -34,7 +37,7 @@ const std::vector<PlantCase> kPlants = {
     {Plant::symlink, "symlink"},        {Plant::dangling_link, "dangling link"},
     {Plant::hard_link, "hard link"},    {Plant::folder, "folder"},
     {Plant::fifo, "FIFO"},              {Plant::refused_create, "refused create"},
-    {Plant::full_disk, "full disk"},
+    {Plant::full_disk, "full disk"},    {Plant::killed, "run killed while writing"},
 };
 
 // A file written whole by a command, and how the command reports that it cannot open or write it.
@@ -74,10 +77,14 @@ protected:
             case Plant::folder: fs::create_directory(path); break;
             case Plant::fifo: work_.make_fifo(name); break;
             case Plant::refused_create:
-            case Plant::full_disk: {
+            case Plant::full_disk:
+            case Plant::killed: {
+                static const std::map<Plant, std::pair<const char*, int>> kRules = {
+                    {Plant::refused_create, {"file.create", 13}},
+                    {Plant::full_disk, {"file.write", 28}},
+                    {Plant::killed, {"process.stop", 9}}};
                 sim::MachineBuilder faulty = builder_;
-                faulty.add_fault(p == Plant::full_disk ? "file.write" : "file.create", name).error =
-                    p == Plant::full_disk ? 28 : 13;
+                faulty.add_fault(kRules.at(p).first, name).error = kRules.at(p).second;
                 use_machine(faulty);
                 work_.write(name, kOld);
                 break;
@@ -95,6 +102,14 @@ protected:
         EXPECT_FALSE(fs::exists(outside_.file("nowhere"))) << label;
         for (const fs::directory_entry& e : fs::directory_iterator(work_.path()))
             EXPECT_NE(e.path().extension(), ".part") << label << ": " << e.path();
+    }
+    // Removes what a killed run left: its temporary files; how many there were.
+    int remove_temporary_files() {
+        std::vector<fs::path> left;
+        for (const fs::directory_entry& e : fs::directory_iterator(work_.path()))
+            if (e.path().extension() == ".part") left.push_back(e.path());
+        for (const fs::path& path : left) fs::remove(path);
+        return static_cast<int>(left.size());
     }
     bool regular(const std::string& name) { return fs::is_regular_file(fs::symlink_status(work_.file(name))); }
 
@@ -134,13 +149,17 @@ TEST_F(WrittenFilesCli, WholeFileOutputsReplaceWhatIsAtTheirNameOnlyWhenComplete
                     EXPECT_EQ(r.exit_code, exit_status(f.write_failure)) << label << said;
                     EXPECT_NE(said.find(f.write_text), std::string::npos) << label << said;
                     break;
+                case Plant::killed:  // its temporary file stays; the name keeps the earlier file
+                    EXPECT_EQ(r.exit_code, 9) << label << said;
+                    EXPECT_EQ(remove_temporary_files(), 1) << label;
+                    break;
                 default:  // the name itself is replaced by the new file
                     EXPECT_EQ(r.exit_code, 0) << label << said;
                     EXPECT_TRUE(regular(f.name)) << label;
                     EXPECT_GT(fs::file_size(work_.file(f.name)), 0u) << label;
             }
             if (p.plant == Plant::folder) EXPECT_TRUE(fs::is_directory(work_.file(f.name))) << label;
-            if (p.plant == Plant::refused_create || p.plant == Plant::full_disk)
+            if (p.plant == Plant::refused_create || p.plant == Plant::full_disk || p.plant == Plant::killed)
                 EXPECT_EQ(work_.read(f.name), kOld) << label;
             expect_outside_untouched(label);
         }
@@ -167,26 +186,29 @@ TEST_F(WrittenFilesCli, ConfigurationAndLogAreUsedOnlyAsRegularFiles) {
         const std::string label = conf + " with " + p.label;
         clear(conf);
         plant(p.plant, conf);
-        if (p.plant == Plant::refused_create || p.plant == Plant::full_disk) fs::remove(work_.file(conf));
+        const bool faulty = p.plant == Plant::refused_create || p.plant == Plant::full_disk || p.plant == Plant::killed;
+        if (faulty) fs::remove(work_.file(conf));  // the first run, which writes it
         const RunResult r = run({"version"});
-        EXPECT_EQ(r.exit_code, 0) << label;
+        EXPECT_EQ(r.exit_code, p.plant == Plant::killed ? 9 : 0) << label;
         EXPECT_EQ(r.out.find("Log file creation failed"), std::string::npos) << label << r.out;
         switch (p.plant) {
             case Plant::hard_link: EXPECT_EQ(work_.read(conf), kPrecious) << label; break;  // read, not written
             case Plant::folder: EXPECT_TRUE(fs::is_directory(work_.file(conf))) << label; break;
             case Plant::refused_create:
-            case Plant::full_disk: EXPECT_FALSE(fs::exists(work_.file(conf))) << label; break;  // never cut short
+            case Plant::full_disk:
+            case Plant::killed: EXPECT_FALSE(fs::exists(work_.file(conf))) << label; break;  // never cut short
             default:
                 EXPECT_TRUE(regular(conf)) << label;
                 EXPECT_EQ(work_.read(conf), QRELNVM_DEFAULT_CONF_TEXT) << label;
         }
+        if (p.plant == Plant::killed) EXPECT_EQ(remove_temporary_files(), 1) << label;
         expect_outside_untouched(label);
     }
     // A log that is not a regular file of its own is not written: the run says so and goes on.
     clear(conf);
     run({"version"});
     for (const PlantCase& p : kPlants) {
-        if (p.plant == Plant::refused_create || p.plant == Plant::full_disk) continue;
+        if (p.plant == Plant::refused_create || p.plant == Plant::full_disk || p.plant == Plant::killed) continue;
         const std::string label = log + " with " + p.label;
         clear(log);
         plant(p.plant, log);
