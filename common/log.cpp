@@ -43,15 +43,13 @@ uint32_t mask_from_key_line(char* line) {
 
 }  // namespace
 
-void qrelnvm_log_init() {
+void qrelnvm_log_init(const log_file_calls& files) {
     g_log_mask = 0;
     qrelnvm_reset_settings();
-    FILE* conf = std::fopen(QRELNVM_CONF_FILE, "r");
+    FILE* conf = files.open_regular(QRELNVM_CONF_FILE, false);
     if (conf == nullptr) {
-        FILE* created = std::fopen(QRELNVM_CONF_FILE, "w");
-        if (created == nullptr) return;
-        std::fputs(QRELNVM_DEFAULT_CONF_TEXT, created);
-        std::fclose(created);
+        // Written whole or not at all: a file cut short by a full disk would turn logging off for good.
+        (void)files.write_whole_text(QRELNVM_CONF_FILE, QRELNVM_DEFAULT_CONF_TEXT);
         return;
     }
     // The first line that holds the level key gives the mask; the online settings may stand on any line.
@@ -66,7 +64,7 @@ void qrelnvm_log_init() {
     }
     std::fclose(conf);
     if (g_log_mask == 0) return;
-    g_log_file = std::fopen(QRELNVM_LOG_FILE, "a+");
+    g_log_file = files.open_regular(QRELNVM_LOG_FILE, true);
     if (g_log_file == nullptr) std::fputs("ERROR: Log file creation failed\n", stdout);
 }
 

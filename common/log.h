@@ -22,9 +22,16 @@ extern const char* const QRELNVM_LOG_FILE;   // "qrelnvm.log"
 // The text written to a missing configuration file.
 extern const char* const QRELNVM_DEFAULT_CONF_TEXT;
 
+// How the log reaches its two files: the host's calls (platform::log_files()), which open only a regular file,
+// never through a link and never waiting on a FIFO, and write a file whole under a temporary name.
+struct log_file_calls {
+    FILE* (*open_regular)(const char* path, bool append);                // null, errno set, when refused
+    int (*write_whole_text)(const char* path, const char* text);  // 0 or the error number
+};
+
 // Reads the configuration file (the level mask, and the online settings of common/settings.h), writing the default
-// text when it is missing, and opens the log file when the mask is not 0.
-void qrelnvm_log_init();
+// text when it cannot be opened, and opens the log file when the mask is not 0.
+void qrelnvm_log_init(const log_file_calls& files);
 // The format is checked as the printf that the call forwards to reads it: on MinGW the runtime's own printf
 // family when <stdio.h> selects it (GNU conversions such as %hhu and %zu), otherwise the system's.
 #if defined(__MINGW32__)

@@ -10,6 +10,7 @@
 #include "device/selection.h"
 #include "common/command_ids.h"
 #include "common/log.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -84,11 +85,14 @@ void save_instance(FILE* file, const char* device, const char* adapter, nvm_opti
 
 int32_t qrelnvm_save_options(const char* device, nvm_option_request* request, int8_t port_count,
                              uint32_t function_count, const char* file_name) {
-    FILE* file = std::fopen(file_name, "w");
-    if (file == nullptr) {
+    // Written under a temporary name that replaces the script only when it is complete: a failed save keeps the
+    // earlier script, and nothing is written through a link planted at the name.
+    platform::WholeFileWriter script;
+    if (!script.create(file_name, false)) {
         std::fprintf(stderr, "Can't open profile file %s\n", file_name);
         return -1;
     }
+    FILE* file = script.stream();
     std::fprintf(file, "@echo off\nif \"%%~1\" == \"\" (\n echo \"Usage: filename <interface_name>\"\nexit /B )\n\n");
     std::fprintf(file, "IF NOT EXIST \"%%cd%%\\qrelnvm.exe\" (\n echo \"FILE DOES NOT EXIST: \"%%cd%%\\qrelnvm.exe\"\n"
                        "exit /B )\n\nset \"INTERFACE=%%~1\"\n\n");
@@ -117,9 +121,12 @@ int32_t qrelnvm_save_options(const char* device, nvm_option_request* request, in
             save_instance(file, device, adapter, *request, indexed, static_cast<uint16_t>(i));
     }
     // A script that did not reach the file whole (a full disk, a write error) is a failed save, not a saved one.
-    const bool written = std::ferror(file) == 0;
-    if (std::fclose(file) != 0 || !written) {
-        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "Can't write profile file %s\n", file_name);
+    bool renaming = false;
+    if (script.commit(renaming) != 0) {
+        if (renaming)
+            std::fprintf(stderr, "Can't open profile file %s\n", file_name);
+        else
+            qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "Can't write profile file %s\n", file_name);
         return -1;
     }
     std::printf("All NVM options are saved to %s\n\n", file_name);

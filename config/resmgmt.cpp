@@ -12,6 +12,7 @@
 #include "device/firmware_methods.h"
 #include "device/selection.h"
 #include "image/status_codes.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -370,8 +371,10 @@ int32_t save(resmgmt_run& run) {
         return 0;
     }
     const char* name = run.word(4);
-    FILE* file = std::fopen(name, "w");
-    if (file == nullptr) {
+    // Written under a temporary name that replaces the file only when it is complete: a failed save keeps the
+    // earlier file, and nothing is written through a link planted at the name.
+    platform::WholeFileWriter saved;
+    if (!saved.create(name, false)) {
         std::printf("Error : Unable to create the file %s\n", name);
         return HVCRETVAL_FILE_OPEN_FAILURE;
     }
@@ -379,11 +382,15 @@ int32_t save(resmgmt_run& run) {
     for (int keyword : {RESMGMT_MIN, RESMGMT_MAX, RESMGMT_ROCE_MAX, RESMGMT_MAX_CMPL, RESMGMT_STRATEGY}) {
         std::string line;
         if (!save_line(run, keyword, line)) break;
-        std::fputs(line.c_str(), file);
+        std::fputs(line.c_str(), saved.stream());
     }
     // A file that did not reach the disk whole is not saved, whatever the options said.
-    const bool written = std::ferror(file) == 0;
-    if (std::fclose(file) != 0 || !written) {
+    bool renaming = false;
+    if (saved.commit(renaming) != 0) {
+        if (renaming) {
+            std::printf("Error : Unable to create the file %s\n", name);
+            return HVCRETVAL_FILE_OPEN_FAILURE;
+        }
         std::printf("Error : Unable to write the file %s\n", name);
         return HVCRETVAL_FILE_WRITE_FAILURE;
     }

@@ -136,7 +136,8 @@ int32_t cliHelper(int argc, char** argv) {
             if (handle_command_word(run, slot, exit_code) == WordOutcome::EndRun) return exit_code;
             continue;
         }
-        qrelnvm_add_package_file(run.files, arg);
+        // The words after saveoptions name the script it writes, not packages to read.
+        qrelnvm_add_package_file(run.files, arg, run.command_index == CMD_SAVEOPTIONS);
     }
     if (run.command_index < 0) {
         std::fputs(kNoCommand, stdout);

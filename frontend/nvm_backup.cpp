@@ -22,6 +22,7 @@
 #include "image/package_writer.h"
 #include "image/status_codes.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/system.h"
 
 namespace {
@@ -238,20 +239,29 @@ int32_t choose_form(int argc, const argument_table& args, uint32_t generation, b
     return 15;
 }
 
+// The file cannot be had under its name: the C library's text for the name goes with the failure line.
+int32_t open_failure(const std::string& name, int error) {
+    std::fputs(FAILED_TEXT, stdout);
+    errno = error;
+    std::perror(name.c_str());
+    return HVCRETVAL_FILE_OPEN_FAILURE;
+}
+
+// Writes the package under a temporary name that replaces the file only when it is complete, so that a failed
+// write keeps an earlier backup of that name and nothing is written through a link planted there.
 int32_t write_package_file(const std::string& name, const property_stream& stream, backup_items& items,
                            const cli_option_block& block) {
-    FILE* file = std::fopen(name.c_str(), "w+b");
-    if (file == nullptr) {
-        std::fputs(FAILED_TEXT, stdout);
-        std::perror(name.c_str());
-        return HVCRETVAL_FILE_OPEN_FAILURE;
-    }
+    platform::WholeFileWriter file;
+    if (!file.create(name.c_str(), true)) return open_failure(name, errno);
     int32_t out_index = -1;
     int32_t status =
-        qrelnvmWritePkg(file, PROP_STREAM_SIZE, stream.data(), static_cast<uint32_t>(items.records.size()),
+        qrelnvmWritePkg(file.stream(), PROP_STREAM_SIZE, stream.data(), static_cast<uint32_t>(items.records.size()),
                         items.records.data(), items.data.data(), &out_index, block.verify_items != 0);
     // The last bytes reach the file only when it closes; a failing close is a failed backup.
-    if (std::fclose(file) != 0 && status == 0) status = HVCRETVAL_FILE_WRITE_FAILURE;
+    bool renaming = false;
+    const int error = file.commit(renaming);
+    if (status == 0 && renaming) return open_failure(name, error);
+    if (status == 0 && error != 0) status = HVCRETVAL_FILE_WRITE_FAILURE;
     if (status != 0) {
         std::fputs(FAILED_TEXT, stdout);
         if (out_index >= 0)

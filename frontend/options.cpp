@@ -211,9 +211,9 @@ OptionOutcome qrelnvm_parse_option(const char* argument, cli_option_block& block
     return parse_type_word_or_letters(word, block);
 }
 
-void qrelnvm_add_package_file(package_file_list& files, const char* name) {
+void qrelnvm_add_package_file(package_file_list& files, const char* name, bool keep_directories) {
     struct stat st {};
-    if (stat(name, &st) == 0 && S_ISDIR(st.st_mode)) return;
+    if (!keep_directories && stat(name, &st) == 0 && S_ISDIR(st.st_mode)) return;
     if (files.size() >= QRELNVM_MAX_PACKAGE_FILES) {
         std::fprintf(stderr, "!Maximum number of package files reached: %u\n",
                      static_cast<unsigned>(QRELNVM_MAX_PACKAGE_FILES));

@@ -21,8 +21,9 @@ struct OptionOutcome {
 // Texts that the block keeps (sort keys) point into `argument`, which must outlive the run.
 OptionOutcome qrelnvm_parse_option(const char* argument, cli_option_block& block, bool selector_set);
 
-// A package file argument: a directory is skipped silently; otherwise the name is listed, up to 1000 names.
-void qrelnvm_add_package_file(package_file_list& files, const char* name);
+// A package file argument: a directory is skipped silently (unless `keep_directories`: the name of a file to be
+// written, which must fail on it); otherwise the name is listed, up to 1000 names.
+void qrelnvm_add_package_file(package_file_list& files, const char* name, bool keep_directories = false);
 
 // The table printed by -type=? : every directory type that has a short name.
 void qrelnvm_print_dir_type_table();

@@ -1,5 +1,5 @@
 // File facilities of the simulated machine: the host's files, with a full disk or a refused create on demand,
-// and whole files read into memory.
+// files written whole under a temporary name, and whole files read into memory.
 #include "platform/files.h"
 
 #include <fcntl.h>
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 #include "sim/faults.h"
@@ -170,20 +171,110 @@ std::unique_ptr<RecordFile> create_record_file(const char* path, int& error) {
     }
     return std::unique_ptr<RecordFile>(new PosixRecordFile(fd, path));
 }
+namespace {
+constexpr int kTemporaryNameAttempts = 16;
 
-FILE* open_new_file(const char* path, bool binary) {
-    int error = 0;
-    if (fault("file.create", path, error)) {
-        errno = error;
-        return nullptr;
+// A new file "<name>.<8 hex digits>.part" that did not exist before (never through a link), open for reading and writing.
+int create_temporary(const std::string& name, std::string& temporary) {
+    std::random_device entropy;
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(entropy()));
+        temporary = name + suffix;
+        const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
     }
-    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    FILE* stream = fdopen(fd, binary ? "wb" : "w");
-    if (stream == nullptr) close(fd);
-    return stream;
+    return -1;
 }
 
-bool replace_file(const char* from, const char* to) { return std::rename(from, to) == 0; }
+// The character device at `name` (the null device) opened for reading and writing; -1 when the name holds anything else.
+int open_character_device(const char* name) {
+    struct stat st {};
+    if (::lstat(name, &st) != 0 || !S_ISCHR(st.st_mode)) return -1;
+    const int fd = ::open(name, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+}  // namespace
+
+bool WholeFileWriter::create(const char* name, bool binary) {
+    discard();
+    name_ = name;
+    int error = 0;
+    if (fault("file.create", name, error)) {
+        errno = error;
+        return false;
+    }
+    int fd = open_character_device(name);
+    if (fd < 0) fd = create_temporary(name_, temporary_);
+    if (fd < 0) {
+        error = errno;
+        temporary_.clear();
+        errno = error;
+        return false;
+    }
+    stream_ = ::fdopen(fd, binary ? "w+b" : "w+");
+    if (stream_ != nullptr) return true;
+    error = errno;
+    ::close(fd);
+    discard();
+    errno = error;
+    return false;
+}
+
+int WholeFileWriter::commit(bool& renaming) {
+    renaming = false;
+    if (stream_ == nullptr) return EBADF;
+    sim::FaultRule stop;
+    if (sim::take_fault("process.stop", file_name(name_.c_str()), "", &stop)) {
+        // The process ends once the bytes are written and before the file takes its name.
+        std::fflush(stream_);
+        std::_Exit(static_cast<int>(stop.error));
+    }
+    int error = 0;
+    (void)fault("file.write", name_.c_str(), error);  // a full disk: the bytes do not all reach the file
+    if (error == 0 && std::fflush(stream_) != 0) error = errno;
+    if (error == 0 && std::ferror(stream_)) error = EIO;
+    if (error == 0 && !temporary_.empty() && ::fsync(::fileno(stream_)) != 0) error = errno;
+    const int closed = std::fclose(stream_);
+    stream_ = nullptr;
+    if (error == 0 && closed != 0) error = errno;
+    if (error == 0 && !temporary_.empty()) {
+        if (std::rename(temporary_.c_str(), name_.c_str()) == 0) {
+            temporary_.clear();
+        } else {
+            error = errno;
+            renaming = true;
+        }
+    }
+    discard();
+    return error;
+}
+
+FILE* open_regular_file(const char* path, bool append) {
+    const int access = append ? O_WRONLY | O_APPEND | O_CREAT : O_RDONLY;
+    const int fd = ::open(path, access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    else if (append && st.st_nlink > 1)
+        error = EMLINK;
+    else if (::fcntl(fd, F_SETFL, access & O_APPEND) != 0)  // reads and writes block again
+        error = errno;
+    FILE* stream = error == 0 ? ::fdopen(fd, append ? "a" : "r") : nullptr;
+    if (stream == nullptr) {
+        if (error == 0) error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return stream;
+}
 
 }  // namespace platform

@@ -183,7 +183,17 @@ int32_t qrelnvm_invoke_firmware_update(const install_entry& entry, const char* p
     }
     const bool live_patch_package = qrelnvmIsLivePatchPkg(pkg.data, pkg.length);
 
-    qrel_nvm_save_mac(entry.name);
+    const unsaved_mac unsaved = qrel_nvm_save_mac(entry.name);
+    if (unsaved.function_index >= 0 && qrel_nvm_package_writes_macs(pkg.data, pkg.length)) {
+        // The package would set that function's address and the restore could not put it back.
+        if (!unsaved.line_opened) qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_INFO, "\n");
+        qrelnvm_log(LOG_DEST_BOTH, LOG_LEVEL_ERROR,
+                    "Package installation stopped: the MAC Address of Device %04x:%02x:%02x.%x could not be saved "
+                    "(%s). Nothing was installed.\n",
+                    unsaved.domain, unsaved.bus, unsaved.device, unsaved.function_index, unsaved.why);
+        g_saved_macs.clear();
+        return INSTALL_MAC_NOT_SAVED;
+    }
     // The NVM's PCIe microcode version as it was before the install, for the reboot advice; a failed read leaves
     // it empty.
     char nvm_microcode[ITEM_VERSION_SIZE] = {};

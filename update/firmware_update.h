@@ -12,6 +12,10 @@
 // The one device id for which a driver failure at the update area is shown as "Access Denied".
 constexpr uint16_t ACCESS_DENIED_DEVICE_ID = 0x1750;
 
+// The exit code of an install refused before anything was written, because the package would write MAC addresses
+// and one function's address could not be saved.
+constexpr int32_t INSTALL_MAC_NOT_SAVED = 77;
+
 // Installs the package read from `path` into the adapter: `pkg`, the bytes the package choice examined (the file
 // may have been replaced since). The result is the exit code.
 [[nodiscard]]

@@ -267,7 +267,11 @@ int32_t qrelnvm_install_front_end(const char* selector, const package_file_list&
         const install_run_entry& e = entries[i];
         if (e.mark != MARK_UPDATE) continue;
         std::fputs("\n", stdout);
-        qrelnvm_log(LOG_DEST_BOTH, LOG_LEVEL_INFO, "%s Controller #%d is being updated",
+        // The console line stays open for the progress dots; the log's line ends, so that what the update logs
+        // next starts a line of its own.
+        qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_INFO, "%s Controller #%d is being updated",
+                    updating_family_text(e.generation), static_cast<int>(i + 1));
+        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_INFO, "%s Controller #%d is being updated\n",
                     updating_family_text(e.generation), static_cast<int>(i + 1));
         const int32_t status = qrelnvm_invoke_firmware_update(e.entry, e.package_path.c_str(), e.package, block,
                                                              e.cfg_package);

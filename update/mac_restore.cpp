@@ -5,12 +5,14 @@
 #include <new>
 
 #include "config/option_parse.h"
+#include "device/adapter_pfs.h"
 #include "device/device_record.h"
 #include "device/nvm_methods.h"
 #include "device/option_methods.h"
 #include "device/platform_services.h"
 #include "device/selection.h"
 #include "common/log.h"
+#include "image/package_reader.h"
 #include "image/status_codes.h"
 #include "image/vpd.h"
 #include "update/update_common.h"
@@ -135,36 +137,52 @@ int32_t restore_row(const saved_mac_row& row) {
 
 }  // namespace
 
-void qrel_nvm_save_mac(const char* device) {
+unsaved_mac qrel_nvm_save_mac(const char* device) {
+    unsaved_mac unsaved;
     g_saved_macs.clear();
     const int n = function_count(device);
     if (n < 0) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: Function CFG directory not found.\n", "qrel_nvm_save_mac");
         g_saved_mac_valid = false;
-        return;
+        return unsaved;
     }
     device_record record{};
     if (qrel_nvm_find_device(device, selection_mode, record) != 0) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: specified device not found\n", "qrel_nvm_save_mac");
         g_saved_mac_valid = false;
-        return;
+        return unsaved;
     }
     const pci_place place{record.domain, static_cast<uint16_t>(record.bus), static_cast<uint16_t>(record.device),
                           static_cast<uint16_t>(record.function)};
+    // Indices from the adapter's function count on name no function: what they answer is only logged.
+    const int functions = qrel_nvm_adapter_pf_count(record.adapter_key);
+    unsaved.domain = place.domain;
+    unsaved.bus = place.bus;
+    unsaved.device = place.device;
+    auto left_out = [&](int i, const char* why) {
+        if (i >= functions || unsaved.function_index >= 0) return;
+        unsaved.function_index = i;
+        std::snprintf(unsaved.why, sizeof unsaved.why, "%s", why);
+    };
     for (int i = 0; i < n; ++i) {
         uint8_t mac[6] = {};
         if (read_mac(record.adapter_name, place, static_cast<uint16_t>(i), mac) != 0) {
             // Only this function goes unprotected; the others are still saved.
             qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: Failed to Get MAC Address for Device %04x:%02x:%02x.%x\n",
                         "qrel_nvm_save_mac", place.domain, place.bus, place.device, i);
+            left_out(i, "the read failed");
             continue;
         }
         char doubt[96] = "";
         if (!confirm_mac(record.adapter_name, place, static_cast<uint16_t>(i), mac, doubt, sizeof doubt)) {
-            // Writing back a value that was not trusted could change the address the install was to keep.
+            // Writing back a value that was not trusted could change the address the install was to keep. The
+            // adapter's "is being updated" line is still open on the console: this one starts a line of its own.
+            if (!unsaved.line_opened) qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_INFO, "\n");
+            unsaved.line_opened = true;
             qrelnvm_log(LOG_DEST_BOTH, LOG_LEVEL_ERROR,
                         "%s: MAC Address of Device %04x:%02x:%02x.%x not saved and not restored: %s\n",
                         "qrel_nvm_save_mac", place.domain, place.bus, place.device, i, doubt);
+            left_out(i, doubt);
             continue;
         }
         if ((mac[0] | mac[1] | mac[2] | mac[3] | mac[4] | mac[5]) == 0) {
@@ -186,6 +204,18 @@ void qrel_nvm_save_mac(const char* device) {
         g_saved_macs.push_back(row);
     }
     g_saved_mac_valid = true;
+    return unsaved;
+}
+
+bool qrel_nvm_package_writes_macs(const uint8_t* package, size_t length) {
+    uint32_t count = 0;
+    if (qrelnvmGetPkgItemCount(package, length, &count) != 0) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        manifest_item item{};
+        if (qrelnvmReadPkgItems(package, length, i, 1, &item) != 1) return false;
+        if (item.entry.type == FUNCTION_CFG_TYPE) return true;
+    }
+    return false;
 }
 
 int32_t qrel_nvm_apply_mac() {

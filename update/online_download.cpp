@@ -1,9 +1,7 @@
 #include "update/online_download.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <string>
 
 #include "common/log.h"
@@ -14,8 +12,6 @@
 #include "platform/https_library.h"
 
 namespace {
-
-constexpr int kTemporaryNameAttempts = 16;
 
 // The open temporary file and what has been written to it.
 struct download_target {
@@ -35,21 +31,6 @@ size_t write_body(char* data, size_t size, size_t count, void* user) {
     const size_t put = std::fwrite(data, 1, bytes, target.stream);
     target.written += put;
     return put;
-}
-
-// Creates a file of a new name "<file_name>.<8 hex digits>.part" that did not exist before (never through a link).
-FILE* create_temporary(const std::string& file_name, bool binary, std::string& temporary) {
-    std::random_device entropy;
-    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(entropy()));
-        temporary = file_name + suffix;
-        errno = 0;
-        FILE* stream = platform::open_new_file(temporary.c_str(), binary);
-        if (stream != nullptr) return stream;
-        if (errno != EEXIST) break;
-    }
-    return nullptr;
 }
 
 // Sets one option; a refused one is logged with its name.
@@ -116,11 +97,13 @@ CURLcode perform(const platform::HttpsLibrary& https, CURL* handle, download_tar
 }  // namespace
 
 int32_t qrelnvm_download_file(const char* url, const char* file_name, const char* mode, download_kind kind) {
-    std::string temporary;
+    // Written under a temporary name that takes the file's name only when the whole transfer succeeded.
+    platform::WholeFileWriter file;
     download_target target;
     target.limit = kind == DOWNLOAD_PACKAGE ? PACKAGE_SIZE_LIMIT : METADATA_SIZE_LIMIT;
-    if (url != nullptr && file_name != nullptr && mode != nullptr && mode[0] == 'w')
-        target.stream = create_temporary(file_name, std::strchr(mode, 'b') != nullptr, temporary);
+    if (url != nullptr && file_name != nullptr && mode != nullptr && mode[0] == 'w' &&
+        file.create(file_name, std::strchr(mode, 'b') != nullptr))
+        target.stream = file.stream();
     if (target.stream == nullptr) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "Failed to create JSON file\n");
         return DOWNLOAD_SETUP_FAILED;
@@ -139,18 +122,17 @@ int32_t qrelnvm_download_file(const char* url, const char* file_name, const char
             result = perform(*https, handle, target, error_text, kind == DOWNLOAD_PACKAGE);
         https->easy_cleanup(handle);
     }
-    const bool closed = std::fclose(target.stream) == 0;
-    if (result == 0 && !closed) {
-        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: writing %s failed\n", "qrelnvm_download_file", file_name);
+    if (result != 0) return result;  // the temporary file goes with the writer
+    bool renaming = false;
+    if (file.commit(renaming) != 0) {
+        if (renaming)
+            qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: cannot rename the download to %s\n",
+                        "qrelnvm_download_file", file_name);
+        else
+            qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: writing %s failed\n", "qrelnvm_download_file",
+                        file_name);
         result = CURLE_WRITE_ERROR;
     }
-    // The name itself is replaced: a file or link of that name is never written through.
-    if (result == 0 && !platform::replace_file(temporary.c_str(), file_name)) {
-        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: cannot rename %s to %s\n", "qrelnvm_download_file",
-                    temporary.c_str(), file_name);
-        result = CURLE_WRITE_ERROR;
-    }
-    if (result != 0) std::remove(temporary.c_str());
     // A package file kept from before is not the file of that name any more.
     if (result == 0) qrelnvm_drop_shared_pkg(file_name);
     return result;

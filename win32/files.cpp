@@ -1,4 +1,5 @@
-// Host file facilities on Windows.
+// Host file facilities on Windows: files made by name without following a link, files written whole under a
+// temporary name, and package files mapped for reading.
 #include "platform/files.h"
 
 #include <windows.h>
@@ -8,7 +9,10 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
+#include <string>
 
 namespace platform {
 
@@ -203,17 +207,102 @@ std::unique_ptr<RecordFile> create_record_file(const char* path, int& error) {
     return std::unique_ptr<RecordFile>(new WindowsRecordFile(h));
 }
 
-FILE* open_new_file(const char* path, bool binary) {
-    const int fd = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | (binary ? _O_BINARY : _O_TEXT), _S_IREAD | _S_IWRITE);
-    if (fd < 0) return nullptr;
-    FILE* stream = _fdopen(fd, binary ? "wb" : "w");
+namespace {
+constexpr int kTemporaryNameAttempts = 16;
+
+// A stream on an open handle; the handle is closed when no stream can be made.
+FILE* stream_of(HANDLE h, int flags, const char* mode) {
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), flags);
+    if (fd < 0) {
+        CloseHandle(h);
+        return nullptr;
+    }
+    FILE* stream = _fdopen(fd, mode);
     if (stream == nullptr) _close(fd);
     return stream;
 }
 
-// A plain rename refuses an existing target on Windows; the move replaces it.
-bool replace_file(const char* from, const char* to) {
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+// A new file "<name>.<8 hex digits>.part" that did not exist before, open for reading and writing.
+HANDLE create_temporary(const std::string& name, std::string& temporary, int& error) {
+    std::random_device entropy;
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(entropy()));
+        temporary = name + suffix;
+        const HANDLE h = open_plain(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, CREATE_NEW, error);
+        if (h != INVALID_HANDLE_VALUE || error != EEXIST) return h;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+// The character device at `name` (the null device) opened for reading and writing; invalid when the name holds anything else.
+HANDLE open_character_device(const char* name) {
+    const HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE || GetFileType(h) == FILE_TYPE_CHAR) return h;
+    CloseHandle(h);
+    return INVALID_HANDLE_VALUE;
+}
+}  // namespace
+
+bool WholeFileWriter::create(const char* name, bool binary) {
+    discard();
+    name_ = name;
+    int error = 0;
+    HANDLE h = open_character_device(name);
+    if (h == INVALID_HANDLE_VALUE) h = create_temporary(name_, temporary_, error);
+    if (h == INVALID_HANDLE_VALUE) {
+        temporary_.clear();
+        errno = error;
+        return false;
+    }
+    stream_ = stream_of(h, _O_RDWR | (binary ? _O_BINARY : _O_TEXT), binary ? "w+b" : "w+");
+    if (stream_ != nullptr) return true;
+    discard();
+    errno = EACCES;
+    return false;
+}
+
+int WholeFileWriter::commit(bool& renaming) {
+    renaming = false;
+    if (stream_ == nullptr) return EBADF;
+    int error = 0;
+    if (std::fflush(stream_) != 0 || std::ferror(stream_)) error = errno != 0 ? errno : EIO;
+    if (error == 0 && !temporary_.empty() &&
+        !FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream_)))))
+        error = errno_of(GetLastError());
+    const int closed = std::fclose(stream_);
+    stream_ = nullptr;
+    if (error == 0 && closed != 0) error = errno;
+    // A plain rename refuses an existing name on Windows; the move replaces a file or link of that name.
+    if (error == 0 && !temporary_.empty()) {
+        if (MoveFileExA(temporary_.c_str(), name_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            temporary_.clear();
+        } else {
+            error = errno_of(GetLastError());
+            renaming = true;
+        }
+    }
+    discard();
+    return error;
+}
+
+FILE* open_regular_file(const char* path, bool append) {
+    int error = 0;
+    const HANDLE h = open_plain(path, append ? FILE_APPEND_DATA : GENERIC_READ, append ? OPEN_ALWAYS : OPEN_EXISTING,
+                                error);
+    if (h == INVALID_HANDLE_VALUE) {
+        errno = error;
+        return nullptr;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || (append && info.nNumberOfLinks > 1)) {
+        CloseHandle(h);
+        errno = EACCES;
+        return nullptr;
+    }
+    return stream_of(h, append ? _O_APPEND | _O_TEXT : _O_RDONLY | _O_TEXT, append ? "a" : "r");
 }
 
 }  // namespace platform

@@ -257,6 +257,25 @@ std::string write_package(const TempDir& dir, const std::string& name, const std
     return dir.file(name);
 }
 
+// A package whose function-configuration items give functions 0 and 1 the addresses 02-aa-bb-cc-dd-00 and -01.
+const std::vector<uint8_t> kPackageMac0 = {0x02, 0xaa, 0xbb, 0xcc, 0xdd, 0x00};
+const std::vector<uint8_t> kPackageMac1 = {0x02, 0xaa, 0xbb, 0xcc, 0xdd, 0x01};
+void write_mac_package(const TempDir& work) {
+    auto function_cfg = [](int ordinal, const std::vector<uint8_t>& mac) {
+        std::string hex;
+        char two[3];
+        for (uint8_t b : mac) {
+            std::snprintf(two, sizeof two, "%02x", b);
+            hex += two;
+        }
+        return nlohmann::json{{"type", 42}, {"ordinal", ordinal}, {"length", 64},
+                              {"data", {{"hex", hex + std::string(2 * 42, '0')}}}};
+    };
+    write_package(work, "mac.pkg", "225.0.0.0",
+                  {{{"type", 4}, {"description", "boot"}, {"length", 2048}, {"data", {{"bin", {{"code_type", 5}}}}}},
+                   function_cfg(0, kPackageMac0), function_cfg(1, kPackageMac1)});
+}
+
 }  // namespace
 
 TEST_F(InstallReliabilityCli, SmallerPackageAfterALargerOneInstalls) {
@@ -337,21 +356,7 @@ TEST_F(InstallReliabilityCli, ProcessStoppedAtEachWriteOfAnInstallLeavesAWorking
 TEST_F(InstallReliabilityCli, PackageThatOverwritesTheMacAddressesIsUndoneWhereTheyWereSaved) {
     // Function 0 has its address; function 1 reads zeros, so nothing is saved for it.
     const std::vector<uint8_t> old_mac = {0x00, 0x0a, 0xf7, 0x11, 0x20, 0x30};
-    const std::vector<uint8_t> package_mac0 = {0x02, 0xaa, 0xbb, 0xcc, 0xdd, 0x00};
-    const std::vector<uint8_t> package_mac1 = {0x02, 0xaa, 0xbb, 0xcc, 0xdd, 0x01};
-    auto function_cfg = [](int ordinal, const std::vector<uint8_t>& mac) {
-        std::string hex;
-        char two[3];
-        for (uint8_t b : mac) {
-            std::snprintf(two, sizeof two, "%02x", b);
-            hex += two;
-        }
-        return nlohmann::json{{"type", 42}, {"ordinal", ordinal}, {"length", 64},
-                              {"data", {{"hex", hex + std::string(2 * 42, '0')}}}};
-    };
-    write_package(work_, "mac.pkg", "225.0.0.0",
-                  {{{"type", 4}, {"description", "boot"}, {"length", 2048}, {"data", {{"bin", {{"code_type", 5}}}}}},
-                   function_cfg(0, package_mac0), function_cfg(1, package_mac1)});
+    write_mac_package(work_);
     fresh(kTwoLines).set_option("a0", 1, 1, {1}, std::vector<uint8_t>(8, 0));
     const RunResult r = install("mac.pkg");
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
@@ -359,6 +364,62 @@ TEST_F(InstallReliabilityCli, PackageThatOverwritesTheMacAddressesIsUndoneWhereT
     sim::Adapter& a = *after.find_adapter("a0");
     const uint16_t first[4] = {0, 0, 0, 0}, second[4] = {1, 0, 0, 0};
     EXPECT_EQ(sim::find_option(a, 1, 1, first)->value, sim::mac_option_value(old_mac));        // restored
-    EXPECT_EQ(sim::find_option(a, 1, 1, second)->value, sim::mac_option_value(package_mac1));  // as the package says
+    EXPECT_EQ(sim::find_option(a, 1, 1, second)->value, sim::mac_option_value(kPackageMac1));  // as the package says
     EXPECT_EQ(a.firmware.flush_count, 1u);  // one restore
+}
+
+TEST_F(InstallReliabilityCli, MacWritingPackageIsNotInstalledWhenAFunctionsAddressCannotBeSaved) {
+    write_mac_package(work_);
+    run({"version"});  // the configuration file: the installs log
+    // Reads of the address: discovery once per function, then two for each of the 16 indices the save reads.
+    const std::vector<uint8_t> disagreeing = sim::mac_option_value({0x00, 0x0a, 0xf7, 0x11, 0x20, 0xff});
+    struct Case {
+        const char* label;
+        const char* call;  // the rule on the reads of the address
+        int read;
+        std::string line;  // on standard error and in the log; none when the install goes on
+    };
+    const std::string stopped = "Package installation stopped: the MAC Address of Device 0000:3b:00.";
+    const std::vector<Case> cases = {
+        {"function 1 cannot be read", "wmi.method", 4,
+         stopped + "1 could not be saved (the read failed). Nothing was installed.\n"},
+        {"two reads of function 0 disagree", "wmi.answer", 3,
+         stopped + "0 could not be saved (two reads gave 00-0a-f7-11-20-30 and 00-0a-f7-11-20-ff). Nothing was "
+                   "installed.\n"},
+        {"second read of function 1 fails", "wmi.method", 5,
+         stopped + "1 could not be saved (a second read of 00-0a-f7-11-20-31 failed). Nothing was installed.\n"},
+        {"index 2 fails once more", "wmi.method", 6, ""},
+    };
+    for (const Case& c : cases) {
+        // Function 1 has its address; the indices from 2 on name no function and fail to read.
+        fresh(kTwoLines).set_option("a0", 1, 1, {1}, sim::mac_option_value({0x00, 0x0a, 0xf7, 0x11, 0x20, 0x31}));
+        sim::FaultRule& rule = builder_.add_fault(c.call, std::string("HLVN_NVRAMAccess.GetNvmOpt") +
+                                                              (std::string(c.call) == "wmi.answer" ? ".out_buff" : ""));
+        rule.skip = c.read;
+        rule.times = 1;
+        rule.error = 5;
+        rule.data = disagreeing;
+        std::remove(work_.file("qrelnvm.log").c_str());
+        const RunResult r = install("mac.pkg");
+        sim::Machine after = machine_after();
+        const uint16_t second[4] = {1, 0, 0, 0};
+        EXPECT_EQ(mac_option(), sim::mac_option_value({0x00, 0x0a, 0xf7, 0x11, 0x20, 0x30})) << c.label;
+        const std::string log = work_.read("qrelnvm.log");
+        EXPECT_NE(log.find("Controller #1 is being updated\n"), std::string::npos) << c.label << log;
+        if (c.line.empty()) {
+            EXPECT_EQ(r.exit_code, 0) << c.label << r.out << r.err;
+            EXPECT_NE(log.find("Failed to Get MAC Address for Device 0000:3b:00.2\n"), std::string::npos) << log;
+            EXPECT_EQ(after.adapters[0].firmware.pending_package_version, "225.0.0.0") << c.label;
+            continue;
+        }
+        EXPECT_EQ(r.exit_code, 77) << c.label << r.out << r.err;
+        EXPECT_NE(r.out.find("Controller #1 is being updated\n"), std::string::npos) << c.label << r.out;
+        EXPECT_NE(r.err.find(c.line), std::string::npos) << c.label << r.err;
+        EXPECT_NE(log.find("   ERROR:" + c.line), std::string::npos) << c.label << log;
+        // Nothing was written: no staging, no install, no install-log line, both addresses as they were.
+        EXPECT_EQ(after.adapters[0].firmware.pending_package_version, "") << c.label;
+        EXPECT_EQ(log_text(), kTwoLines) << c.label;
+        const sim::OptionValue* function1 = sim::find_option(after.adapters[0], 1, 1, second);
+        EXPECT_TRUE(function1 == nullptr || function1->value != sim::mac_option_value(kPackageMac1)) << c.label;
+    }
 }

@@ -10,6 +10,7 @@
 #include "device/discovery.h"
 #include "device/selection.h"
 #include "common/log.h"
+#include "platform/files.h"
 #include "sim/builder.h"
 #include "sim/process_state.h"
 #include "tests/support/temp_dir.h"
@@ -18,8 +19,8 @@ class SimFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         cd_.reset(new ScopedChdir(work_.path()));
-        qrelnvm_log_init();  // writes the configuration file (every level on)
-        qrelnvm_log_init();  // and opens the log
+        qrelnvm_log_init(platform::log_files());  // writes the configuration file (every level on)
+        qrelnvm_log_init(platform::log_files());  // and opens the log
     }
     void TearDown() override {
         qrelnvm_log_close();
@@ -42,7 +43,7 @@ protected:
     std::string log_text() {
         qrelnvm_log_close();
         const std::string text = work_.exists("qrelnvm.log") ? work_.read("qrelnvm.log") : std::string();
-        qrelnvm_log_init();
+        qrelnvm_log_init(platform::log_files());
         return text;
     }
     sim::ProcessState& state() { return sim::process_state(); }

@@ -6,6 +6,7 @@
 
 #include "common/log.h"
 #include "common/settings.h"
+#include "platform/files.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -15,7 +16,7 @@ std::string log_file_after(const std::string& conf, void (*body)()) {
     TempDir dir;
     dir.write("qrelnvm.conf", conf);
     ScopedChdir cd(dir.path());
-    qrelnvm_log_init();
+    qrelnvm_log_init(platform::log_files());
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     body();
@@ -81,7 +82,7 @@ TEST(Log, ConsoleStreamsFollowTheLevel) {
 TEST(Log, FirstRunWritesTheDefaultTextWordForWord) {
     TempDir dir;
     ScopedChdir cd(dir.path());
-    qrelnvm_log_init();
+    qrelnvm_log_init(platform::log_files());
     qrelnvm_log_close();
     const std::string text = dir.read("qrelnvm.conf");
     EXPECT_EQ(text,
@@ -119,7 +120,7 @@ TEST(Log, OnlineSettingsBesideTheLevel) {
         TempDir dir;
         dir.write("qrelnvm.conf", c.conf);
         ScopedChdir cd(dir.path());
-        qrelnvm_log_init();
+        qrelnvm_log_init(platform::log_files());
         const online_settings& s = qrelnvm_online_settings();
         EXPECT_EQ(s.host, c.host) << c.conf;
         EXPECT_EQ(s.ca_file, c.ca_file) << c.conf;
@@ -130,7 +131,7 @@ TEST(Log, OnlineSettingsBesideTheLevel) {
     // A run without a configuration file has the defaults, even after one that had settings.
     TempDir fresh;
     ScopedChdir cd(fresh.path());
-    qrelnvm_log_init();
+    qrelnvm_log_init(platform::log_files());
     EXPECT_EQ(qrelnvm_online_settings().host, kDefaultHost);
     EXPECT_EQ(qrelnvm_online_settings().timeout_seconds, QRELNVM_DEFAULT_ONLINE_TIMEOUT);
     qrelnvm_log_close();

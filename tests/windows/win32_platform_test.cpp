@@ -200,6 +200,64 @@ TEST(Win32Files, WholeFileReadsAnswerAsOnTheSimulatedHost) {
     system_facts::remove_temp_folder(dir);
 }
 
+// The bytes of a file as they are on the disk.
+std::string disk_bytes(const std::string& path) {
+    std::string bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return "<none>";
+    for (int c; (c = std::fgetc(f)) != EOF;) bytes += static_cast<char>(c);
+    std::fclose(f);
+    return bytes;
+}
+
+TEST(Win32Files, WholeFileWriterReplacesTheNameOnlyWhenComplete) {
+    const std::string dir = system_facts::make_temp_folder("qrelnvm-writer-test");
+    const std::string file = dir + "\\saved.txt";
+    FILE* old = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(old, nullptr);
+    std::fputs("old", old);
+    std::fclose(old);
+    {
+        platform::WholeFileWriter unfinished;  // never committed: the old file stays
+        ASSERT_TRUE(unfinished.create(file.c_str(), false));
+        std::fputs("half", unfinished.stream());
+    }
+    EXPECT_EQ(disk_bytes(file), "old");
+    platform::WholeFileWriter writer;
+    ASSERT_TRUE(writer.create(file.c_str(), false));
+    std::fputs("new\n", writer.stream());
+    bool renaming = true;
+    EXPECT_EQ(writer.commit(renaming), 0);
+    EXPECT_FALSE(renaming);
+    EXPECT_EQ(disk_bytes(file), "new\r\n");  // text mode, as the runtime writes it
+
+    // A folder at the name cannot be replaced; it stays as it was.
+    system_facts::make_folder(dir + "\\folder.txt");
+    platform::WholeFileWriter blocked;
+    ASSERT_TRUE(blocked.create((dir + "\\folder.txt").c_str(), true));
+    EXPECT_NE(blocked.commit(renaming), 0);
+    EXPECT_TRUE(renaming);
+    std::vector<platform::FoundFile> found;
+    EXPECT_FALSE(platform::find_files(dir + "\\*.part", found));  // no temporary file is left
+    ASSERT_TRUE(platform::find_files(dir + "\\folder.txt", found));
+    EXPECT_TRUE(found.front().is_directory);
+
+    // The null device is written as it is.
+    platform::WholeFileWriter null_device;
+    ASSERT_TRUE(null_device.create("NUL", true));
+    EXPECT_EQ(null_device.commit(renaming), 0);
+
+    // Only regular files are opened to read or append.
+    EXPECT_EQ(platform::open_regular_file((dir + "\\folder.txt").c_str(), false), nullptr);
+    EXPECT_EQ(platform::open_regular_file((dir + "\\folder.txt").c_str(), true), nullptr);
+    FILE* appended = platform::open_regular_file(file.c_str(), true);
+    ASSERT_NE(appended, nullptr);
+    std::fputs("more\n", appended);
+    std::fclose(appended);
+    EXPECT_EQ(disk_bytes(file), "new\r\nmore\r\n");
+    system_facts::remove_temp_folder(dir);
+}
+
 TEST(Win32Text, ConversionsFollowTheCodePages) {
     EXPECT_EQ(platform::ansi_to_wide("Adapter 1"), u"Adapter 1");
     EXPECT_EQ(platform::wide_to_ansi(u"Adapter 1"), "Adapter 1");
