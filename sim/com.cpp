@@ -7,6 +7,7 @@
 #include "sim/faults.h"
 #include "sim/hex.h"
 #include "sim/machine.h"
+#include "sim/machine_lock.h"
 #include "sim/process_state.h"
 #include "sim/wmi_driver.h"
 #include "sim/wmi_object.h"
@@ -100,6 +101,7 @@ public:
 
     hresult get_object(const std::u16string& wide_path, std::unique_ptr<ClassObject>& object) override {
         sim::tick_device_call();
+        const sim::MachineCall call;
         object.reset();
         if (refusal() != S_OK) return refusal();
         if (!driver_) return WBEM_E_NOT_FOUND;
@@ -137,6 +139,7 @@ public:
     hresult exec_method(const std::u16string& wide_path, const std::u16string& wide_method, ClassObject* in,
                         std::unique_ptr<ClassObject>& out) override {
         sim::tick_device_call();
+        const sim::MachineCall call;
         out.reset();
         if (refusal() != S_OK) return refusal();
         if (!driver_) return WBEM_E_NOT_FOUND;

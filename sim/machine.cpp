@@ -12,6 +12,7 @@
 #include "sim/default_machine.h"
 #include "sim/hex.h"
 #include "sim/install_engine.h"
+#include "sim/machine_lock.h"
 #include "sim/process_state.h"
 
 using nlohmann::json;
@@ -412,6 +413,14 @@ bool load_machine(const std::string& dir, Machine& m, std::string& error) {
             m.faults.push_back(rule);
         }
     }
+    // An install whose process stopped after its NVM switch and before the firmware state was written: the
+    // firmware state takes it in whoever opens the machine.
+    bool recovered = false;
+    for (Adapter& a : m.adapters) recovered = recover_committed_install(dir, a) || recovered;
+    if (recovered && !write_file_atomic(dir + "/machine.json", machine_to_json(m).dump(2) + "\n")) {
+        error = "cannot write the machine into " + dir;
+        return false;
+    }
     return true;
 }
 
@@ -437,15 +446,48 @@ bool open_or_create_machine(const std::string& dir, Machine& m, std::string& err
 // The machine of this process
 
 namespace {
+// What a file of the folder was when this process last read or wrote it: a rename by another process gives it a
+// new inode, and every write a new time.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified {};
+
+    static FileStamp of(const std::string& path) {
+        FileStamp f;
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0) return f;
+        f.exists = true;
+        f.device = st.st_dev;
+        f.inode = st.st_ino;
+        f.size = st.st_size;
+        f.modified = st.st_mtim;
+        return f;
+    }
+    bool operator==(const FileStamp& o) const {
+        return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+const char* const kStateFiles[] = {"/machine.json", "/registry.json", "/faults.json"};
+
 struct Current {
     bool loaded = false;
     std::string dir;
     Machine machine;
     json described;  // the description as machine.json holds it, once read or written
+    FileStamp stamps[3];
 };
 Current& current() {
     static Current c;
     return c;
+}
+
+void note_files(Current& c) {
+    for (size_t i = 0; i < 3; ++i) c.stamps[i] = FileStamp::of(c.dir + kStateFiles[i]);
 }
 }  // namespace
 
@@ -453,17 +495,32 @@ static void load_current(const std::string& dir) {
     Current& c = current();
     c.dir = dir;
     std::string error;
-    if (!open_or_create_machine(dir, c.machine, error)) {
-        std::fprintf(stderr, "simulated machine: %s\n", error.c_str());
-        c.machine = Machine();  // an empty machine: no devices
+    make_dirs(dir);
+    {
+        const FolderLock lock(dir);
+        if (!open_or_create_machine(dir, c.machine, error)) {
+            std::fprintf(stderr, "simulated machine: %s\n", error.c_str());
+            c.machine = Machine();  // an empty machine: no devices
+        }
+        note_files(c);
     }
     c.described = machine_to_json(c.machine);
     c.loaded = true;
     reset_process_state();
-    // An install whose process stopped after its NVM switch and before the firmware state was written.
-    bool recovered = false;
-    for (Adapter& a : c.machine.adapters) recovered = recover_committed_install(dir, a) || recovered;
-    if (recovered) persist_description();
+}
+
+void refresh_current_machine() {
+    Current& c = current();
+    if (!c.loaded) return;
+    bool same = true;
+    for (size_t i = 0; i < 3; ++i) same = same && FileStamp::of(c.dir + kStateFiles[i]) == c.stamps[i];
+    if (same) return;
+    Machine fresh;
+    std::string error;
+    if (!load_machine(c.dir, fresh, error)) return;  // a folder that cannot be read keeps what this process had
+    c.machine = std::move(fresh);
+    c.described = machine_to_json(c.machine);
+    note_files(c);
 }
 
 Machine& current_machine() {
@@ -478,13 +535,20 @@ const std::string& current_machine_dir() {
 
 void use_machine_dir(const std::string& dir) { load_current(dir); }
 
-void persist_faults() { save_faults(current_machine_dir(), current_machine()); }
-void persist_registry() { save_registry(current_machine_dir(), current_machine()); }
+void persist_faults() {
+    save_faults(current_machine_dir(), current_machine());
+    note_files(current());
+}
+void persist_registry() {
+    save_registry(current_machine_dir(), current_machine());
+    note_files(current());
+}
 void persist_description() {
     json now = machine_to_json(current_machine());
     Current& c = current();
     if (now == c.described) return;
     if (write_file_atomic(c.dir + "/machine.json", now.dump(2) + "\n")) c.described = std::move(now);
+    note_files(c);
 }
 
 void persist_description(const Adapter& adapter) {
@@ -513,6 +577,7 @@ void persist_description(const Adapter& adapter) {
     }
     // On a failed write the next full comparison finds the difference again.
     if (changed && !write_file_atomic(c.dir + "/machine.json", d.dump(2) + "\n")) d = json();
+    if (changed) note_files(c);
 }
 
 }  // namespace sim

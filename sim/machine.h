@@ -132,7 +132,8 @@ public:
     bool set_reg_value(const std::string& path, const std::string& name, uint32_t type, const nlohmann::json& data);
 };
 
-// The folder format: machine.json (description), registry.json, faults.json, each replaced atomically.
+// The folder format: machine.json (description), registry.json, faults.json, each replaced atomically. Loading
+// takes in an install the NVM directory committed and machine.json never did (rewriting machine.json).
 bool load_machine(const std::string& dir, Machine& machine, std::string& error);
 bool save_machine(const std::string& dir, const Machine& machine, std::string& error);
 bool save_faults(const std::string& dir, const Machine& machine);
@@ -154,6 +155,9 @@ Machine& current_machine();
 const std::string& current_machine_dir();
 // Makes `dir` the machine of this process and resets the per-process state (last errors, COM, clock, journal).
 void use_machine_dir(const std::string& dir);
+// Takes in what other processes wrote to the current machine's folder since this process last read or wrote it.
+// The caller holds the folder's lock (sim/machine_lock.h).
+void refresh_current_machine();
 // Persists the parts a platform call changed.
 void persist_faults();
 void persist_registry();

@@ -7,6 +7,7 @@
 #include "sim/faults.h"
 #include "sim/hex.h"
 #include "sim/machine.h"
+#include "sim/machine_lock.h"
 
 namespace platform {
 
@@ -92,6 +93,7 @@ public:
     }
 
     static uint32_t create(const std::string& full, std::unique_ptr<RegKey>& out) {
+        const sim::MachineCall call;
         sim::FaultRule rule;
         if (sim::take_fault("registry.create", sim::lower(full), "", &rule)) return rule.error;
         const bool exists = sim::current_machine().find_key(full) != nullptr;
@@ -102,6 +104,7 @@ public:
     }
 
     uint32_t set_value(const std::string& name, uint32_t type, const std::vector<uint8_t>& data) override {
+        const sim::MachineCall call;
         sim::FaultRule rule;
         if (sim::take_fault("registry.set", name, "", &rule)) return rule.error;
         nlohmann::json value;
