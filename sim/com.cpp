@@ -139,13 +139,14 @@ public:
     hresult exec_method(const std::u16string& wide_path, const std::u16string& wide_method, ClassObject* in,
                         std::unique_ptr<ClassObject>& out) override {
         sim::tick_device_call();
-        const sim::MachineCall call;
         out.reset();
         if (refusal() != S_OK) return refusal();
         if (!driver_) return WBEM_E_NOT_FOUND;
         const std::string path = wide_to_ansi(wide_path), method = wide_to_ansi(wide_method);
         std::string klass, instance;
         if (!parse_instance_path(path, klass, instance)) return WBEM_E_INVALID_OBJECT_PATH;
+        sim::pause_before_call(klass + "." + method);
+        const sim::MachineCall call;
         const sim::CimClass* schema = sim::find_wmi_class(klass);
         const sim::CimMethod* signature = schema != nullptr ? sim::find_wmi_method(*schema, method) : nullptr;
         if (signature == nullptr) return WBEM_E_NOT_FOUND;

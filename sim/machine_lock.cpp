@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "sim/faults.h"
 #include "sim/machine.h"
 
 namespace sim {
@@ -38,6 +39,21 @@ MachineCall::MachineCall() {
 
 MachineCall::~MachineCall() {
     if (--call_depth == 0) held_lock().reset();
+}
+
+void pause_before_call(const std::string& target) {
+    bool pause = false;
+    {
+        const MachineCall call;
+        pause = take_fault("process.pause", target, "");
+    }
+    if (!pause) return;
+    const int fd = open((current_machine_dir() + "/pause.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                        0644);
+    if (fd < 0) return;
+    while (flock(fd, LOCK_SH) != 0 && errno == EINTR) {
+    }
+    close(fd);
 }
 
 }  // namespace sim

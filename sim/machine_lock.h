@@ -32,4 +32,8 @@ public:
     MachineCall& operator=(const MachineCall&) = delete;
 };
 
+// A `process.pause` rule for `target` ("Class.Method") holds the call here, before it takes the folder's lock,
+// for as long as another process holds "pause.lock" in the folder exclusively.
+void pause_before_call(const std::string& target);
+
 }  // namespace sim

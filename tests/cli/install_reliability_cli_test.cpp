@@ -2,8 +2,10 @@
 // unreported lines, the MAC addresses of every function, and an adapter that can be installed again.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fstream>
@@ -92,6 +94,38 @@ TEST_F(InstallReliabilityCli, InstallLogIsNeverLostOrReportedTwice) {
     EXPECT_TRUE(contains(work_.read("qrelnvm.log"),
                          "qrelnvm_invoke_firmware_update: Install log not written back: INVALID_INDEX_PARAMETER\n"))
         << work_.read("qrelnvm.log");
+}
+
+TEST_F(InstallReliabilityCli, SecondWriterIsRefusedWhileAnInstallRuns) {
+    // The first install is held before the firmware's install, with its package staged and the writer lock taken.
+    fresh(kTwoLines).add_fault("process.pause", "HLVN_NVRAMAccess.InstallUpdate").times = 1;
+    use_machine(builder_);
+    make_package(work_, "other.pkg", "225.0.1.0");
+    HeldLock pause(machine_dir() + "/pause.lock");
+    RunResult first;
+    std::thread first_install([&] { first = run({"-y", "install", "new.pkg"}); });
+    for (int i = 0; i < 6000 && !lock_is_held_elsewhere(machine_dir() + "/writer.lock"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    const std::string nvm_before = machine_.read("machine/nvm/a0.json");
+    const std::string busy = "Error: Adapter is busy. Please try again after some time\n";
+    for (const std::vector<std::string>& writer : std::vector<std::vector<std::string>>{
+             {"-y", "install", "other.pkg"}, {"setoption=mac_address:0#00-0a-f7-11-20-31"}, {"reset"}}) {
+        const RunResult second = run(writer);
+        EXPECT_EQ(second.exit_code, 21) << writer[0] << second.out << second.err;
+        EXPECT_EQ(second.out, busy) << writer[0];
+    }
+    EXPECT_EQ(machine_.read("machine/nvm/a0.json"), nvm_before);
+    // Readers take no lock and run beside the writer.
+    const RunResult reader = run({"getoption=mac_address:0"});
+    EXPECT_EQ(reader.exit_code, 0) << reader.out << reader.err;
+
+    pause.release();
+    first_install.join();
+    EXPECT_EQ(first.exit_code, 0) << first.out << first.err;
+    EXPECT_TRUE(contains(first.out, "\nFirmware update is completed.\n")) << first.out;
+    EXPECT_EQ(log_text(), kTwoLinesReported + new_install_line('0'));
+    EXPECT_EQ(machine_after().adapters[0].firmware.pending_package_version, "225.0.0.0");
 }
 
 TEST_F(InstallReliabilityCli, LogIsTrimmedToWholeLinesWithNoStaleTail) {
