@@ -39,13 +39,15 @@ bool read_item(DriverCall& c) {
 }
 
 bool create_item(DriverCall& c) {
+    const uint32_t type = c.in->number("dir_type"), room = c.in->number("dir_item_length");
+    // Type 0 marks a deleted entry and no item type lies above the last the firmware knows; an item has room.
+    if (type == NVM_TYPE_UNUSED || type > NVM_TYPE_LAST_NAMED || room == 0)
+        return c.fail(DRIVER_ERROR_INVALID_PARAMETER);
     NvmImage nvm = open_nvm(c.adapter);
     uint32_t index = 0;
-    const uint16_t code = nvm.create(static_cast<uint16_t>(c.in->number("dir_type")),
-                                     static_cast<uint16_t>(c.in->number("dir_ordinal")),
+    const uint16_t code = nvm.create(static_cast<uint16_t>(type), static_cast<uint16_t>(c.in->number("dir_ordinal")),
                                      static_cast<uint16_t>(c.in->number("dir_ext")),
-                                     static_cast<uint16_t>(c.in->number("dir_attr")),
-                                     c.in->number("dir_item_length"), index);
+                                     static_cast<uint16_t>(c.in->number("dir_attr")), room, index);
     if (code != 0) return c.fail(code);
     c.out.set_number("dir_index", index);
     return true;
