@@ -84,6 +84,28 @@ TEST(SimMachine, RegistryWritesPersistAndNamesIgnoreCase) {
     EXPECT_EQ(type, platform::REG_DWORD);
     EXPECT_EQ(data, (std::vector<uint8_t>{1, 0, 0, 0}));
     EXPECT_EQ(again->query_value("missing", type, data, 4), platform::ERROR_FILE_NOT_FOUND);
+
+    // A handle does what its access mask allows, and a DWORD is four bytes.
+    std::unique_ptr<platform::RegKey> writable, sub;
+    ASSERT_EQ(platform::reg_open_key("SYSTEM\\CurrentControlSet\\services\\eventlog\\Application\\QRELNVM",
+                                     platform::KEY_ALL_ACCESS, writable),
+              0u);
+    const struct {
+        platform::RegKey* key;
+        uint32_t type;
+        std::vector<uint8_t> data;
+        uint32_t error;
+    } writes[] = {{again.get(), platform::REG_DWORD, {2, 0, 0, 0}, platform::ERROR_ACCESS_DENIED},
+                  {writable.get(), platform::REG_DWORD, {2, 0}, 87},
+                  {writable.get(), platform::REG_DWORD, {2, 0, 0, 0, 0}, 87},
+                  {writable.get(), platform::REG_DWORD, {3, 0, 0, 0}, 0}};
+    for (const auto& w : writes) EXPECT_EQ(w.key->set_value("CategoryCount", w.type, w.data), w.error) << w.data.size();
+    EXPECT_EQ(again->create_subkey("Sub", sub), platform::ERROR_ACCESS_DENIED);
+    ASSERT_EQ(again->query_value("categorycount", type, data, 4), 0u);
+    EXPECT_EQ(data, (std::vector<uint8_t>{3, 0, 0, 0}));  // only the good write was stored
+    std::unique_ptr<platform::RegKey> no_rights;
+    ASSERT_EQ(platform::reg_open_key("SYSTEM", 0, no_rights), 0u);
+    EXPECT_EQ(no_rights->query_value("x", type, data, 4), platform::ERROR_ACCESS_DENIED);
 }
 
 TEST(SimMachine, DefaultMachineIsCreatedOnceInAnEmptyFolder) {
