@@ -142,6 +142,19 @@ bool save_registry(const std::string& dir, const Machine& machine);
 bool write_file_atomic(const std::string& path, const std::string& text);
 
 nlohmann::json machine_to_json(const Machine& machine);  // description only (no registry, no faults)
+// The JSON forms of the parts (sim/json_fields.h): a member missing from the JSON keeps its default.
+void to_json(nlohmann::json& j, const OptionValue& value);
+void from_json(const nlohmann::json& j, OptionValue& value);
+void to_json(nlohmann::json& j, const Adapter& value);  // without the seed items
+void from_json(const nlohmann::json& j, Adapter& value);
+void to_json(nlohmann::json& j, const NdisFacts& value);
+void from_json(const nlohmann::json& j, NdisFacts& value);
+void to_json(nlohmann::json& j, const Function& value);
+void from_json(const nlohmann::json& j, Function& value);
+void to_json(nlohmann::json& j, const Clock& value);
+void from_json(const nlohmann::json& j, Clock& value);
+void to_json(nlohmann::json& j, const NvmItemSeed& value);
+void from_json(const nlohmann::json& j, NvmItemSeed& value);
 bool machine_from_json(const nlohmann::json& j, Machine& machine, std::string& error);
 
 // The folder of the machine that the platform calls of this process use: QRELNVM_SIM_DIR, else

@@ -53,7 +53,9 @@ TEST_F(Install, StagesSetsTheClockFromUtcAndAnswersTheFirmwaresOutcome) {
     for (const sim::JournalEntry& e : state().journal) {
         if (e.method != "Modify") continue;
         for (const auto& p : e.in) {
-            if (p.first == "offset") EXPECT_EQ(p.second.number, staged);
+            if (p.first == "offset") {
+                EXPECT_EQ(p.second.number, staged);
+            }
             if (p.first == "length") staged += p.second.number;
         }
     }
