@@ -107,7 +107,6 @@ TEST_F(InstallReliabilityCli, SecondWriterIsRefusedWhileAnInstallRuns) {
     for (int i = 0; i < 6000 && !lock_is_held_elsewhere(machine_dir() + "/writer.lock"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
-    const std::string nvm_before = machine_.read("machine/nvm/a0.json");
     const std::string busy = "Error: Adapter is busy. Please try again after some time\n";
     for (const std::vector<std::string>& writer : std::vector<std::vector<std::string>>{
              {"-y", "install", "other.pkg"}, {"setoption=mac_address:0#00-0a-f7-11-20-31"}, {"reset"}}) {
@@ -115,7 +114,6 @@ TEST_F(InstallReliabilityCli, SecondWriterIsRefusedWhileAnInstallRuns) {
         EXPECT_EQ(second.exit_code, 21) << writer[0] << second.out << second.err;
         EXPECT_EQ(second.out, busy) << writer[0];
     }
-    EXPECT_EQ(machine_.read("machine/nvm/a0.json"), nvm_before);
     // Readers take no lock and run beside the writer.
     const RunResult reader = run({"getoption=mac_address:0"});
     EXPECT_EQ(reader.exit_code, 0) << reader.out << reader.err;
@@ -124,8 +122,12 @@ TEST_F(InstallReliabilityCli, SecondWriterIsRefusedWhileAnInstallRuns) {
     first_install.join();
     EXPECT_EQ(first.exit_code, 0) << first.out << first.err;
     EXPECT_TRUE(contains(first.out, "\nFirmware update is completed.\n")) << first.out;
+    // The first install's package was installed, and nothing of the refused writers reached the adapter.
     EXPECT_EQ(log_text(), kTwoLinesReported + new_install_line('0'));
-    EXPECT_EQ(machine_after().adapters[0].firmware.pending_package_version, "225.0.0.0");
+    const sim::Machine after = machine_after();
+    EXPECT_EQ(after.adapters[0].firmware.pending_package_version, "225.0.0.0");
+    EXPECT_EQ(after.adapters[0].firmware.reset_count, 0u);
+    EXPECT_EQ(mac_option(), sim::mac_option_value({0x00, 0x0a, 0xf7, 0x11, 0x20, 0x30}));
 }
 
 TEST_F(InstallReliabilityCli, LogIsTrimmedToWholeLinesWithNoStaleTail) {
