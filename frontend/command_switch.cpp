@@ -103,8 +103,9 @@ int32_t install_path(dispatch_run& run) {
     return run_device_command(run);
 }
 
-// The words after the command word that are not options: the command's own arguments.
-std::vector<std::string> command_words(const dispatch_run& run) {
+}  // namespace
+
+std::vector<std::string> qrelnvm_command_words(const dispatch_run& run) {
     std::vector<std::string> words;
     bool after_command = false;
     for (int slot = 1; slot < run.argc; ++slot) {
@@ -114,8 +115,6 @@ std::vector<std::string> command_words(const dispatch_run& run) {
     }
     return words;
 }
-
-}  // namespace
 
 const char* qrelnvm_build_banner() { return g_build_banner; }
 
@@ -179,7 +178,7 @@ int32_t qrelnvm_dispatch_command(dispatch_run& run) {
         case CMD_DEVICE_HEALTH_CHECK:
             return qrelnvm_device_health_check_command(run.selector.c_str(), run.block, qrelnvm_print_command_error);
         case CMD_LIVEPATCH:
-            return qrelnvm_livepatch_command(run.selector.c_str(), command_words(run), run.block,
+            return qrelnvm_livepatch_command(run.selector.c_str(), qrelnvm_command_words(run), run.block,
                                              read_file_to_buffer);
         case CMD_TSIO_FUNCTION_PIN:
         case CMD_DUTY_CYCLE:

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "config/option_commands.h"
 #include "common/argument_table.h"
@@ -29,6 +30,9 @@ const char* qrelnvm_build_banner();
 
 // The device selector (-dev=<value>). Returns 0 with the selector set, or the exit code that ends the run.
 int32_t qrelnvm_resolve_device_selector(dispatch_run& run, const char* value);
+
+// The words after the command word that are not options: the command's own arguments.
+std::vector<std::string> qrelnvm_command_words(const dispatch_run& run);
 
 // The command paths after the walk; the result is the exit code.
 int32_t qrelnvm_dispatch_command(dispatch_run& run);

@@ -10,6 +10,7 @@
 #include "frontend/early_work.h"
 #include "frontend/exit_codes.h"
 #include "frontend/help.h"
+#include "frontend/writer_lock.h"
 
 namespace {
 
@@ -104,6 +105,9 @@ WordOutcome handle_command_word(dispatch_run& run, int& slot, int32_t& exit_code
         return WordOutcome::EndRun;
     }
     if (argument != nullptr) run.block.command_argument = argument;
+    // A command that writes an adapter holds the writer lock from here, before its early work writes anything.
+    exit_code = qrelnvm_take_writer_lock(run.command_index, qrelnvm_command_words(run));
+    if (exit_code != 0) return WordOutcome::EndRun;
     return qrelnvm_early_work(run, exit_code) ? WordOutcome::Continue : WordOutcome::EndRun;
 }
 

@@ -7,6 +7,7 @@
 #include "sim/faults.h"
 #include "sim/hex.h"
 #include "sim/machine.h"
+#include "sim/machine_lock.h"
 #include "sim/process_state.h"
 #include "sim/wmi_driver.h"
 #include "sim/wmi_object.h"
@@ -98,6 +99,7 @@ public:
     hresult get_object(const std::u16string& wide_path, std::unique_ptr<ClassObject>& object) override {
         life_.check("IWbemServices::GetObject");
         sim::tick_device_call();
+        const sim::MachineCall call;
         object.reset();
         if (refusal() != S_OK) return refusal();
         if (!driver_) return WBEM_E_NOT_FOUND;
@@ -142,6 +144,8 @@ public:
         const std::string path = wide_to_ansi(wide_path), method = wide_to_ansi(wide_method);
         std::string klass, instance;
         if (!parse_instance_path(path, klass, instance)) return WBEM_E_INVALID_OBJECT_PATH;
+        sim::pause_before_call(klass + "." + method);
+        const sim::MachineCall call;
         const sim::CimClass* schema = sim::find_wmi_class(klass);
         const sim::CimMethod* signature = schema != nullptr ? sim::find_wmi_method(*schema, method) : nullptr;
         if (signature == nullptr) return WBEM_E_NOT_FOUND;

@@ -1,9 +1,6 @@
 #include "sim/coredump_state.h"
 
-#include "sim/firmware_state.h"
-#include "sim/hex.h"
-
-using nlohmann::json;
+#include "sim/json_fields.h"
 
 namespace sim {
 
@@ -15,39 +12,24 @@ std::vector<uint8_t> coredump_segment_bytes(const CoredumpSegment& s) {
     return bytes;
 }
 
-json coredump_to_json(const CoredumpState& state) {
-    json segments = json::array();
-    for (const CoredumpSegment& s : state.segments)
-        segments.push_back({{"component_id", s.component_id},
-                            {"segment_id", s.segment_id},
-                            {"max_instances", s.max_instances},
-                            {"version_hi", s.version_hi},
-                            {"version_low", s.version_low},
-                            {"seg_flags", s.seg_flags},
-                            {"data", to_hex(s.data)},
-                            {"size", s.size},
-                            {"piece", s.piece}});
-    return {{"segments", segments}, {"list_piece_entries", state.list_piece_entries}};
+SIM_DESCRIBE(CoredumpSegment) {
+    io("component_id", s.component_id);
+    io("segment_id", s.segment_id);
+    io("max_instances", s.max_instances);
+    io("version_hi", s.version_hi);
+    io("version_low", s.version_low);
+    io("seg_flags", s.seg_flags);
+    io("data", hex_bytes(s.data));
+    io("size", s.size);
+    io("piece", s.piece);
 }
 
-void coredump_from_json(const json& j, CoredumpState& state) {
-    state = CoredumpState();
-    take_json_field(j, "list_piece_entries", state.list_piece_entries);
-    for (const json& js : j.value("segments", json::array())) {
-        CoredumpSegment s;
-        take_json_field(js, "component_id", s.component_id);
-        take_json_field(js, "segment_id", s.segment_id);
-        take_json_field(js, "max_instances", s.max_instances);
-        take_json_field(js, "version_hi", s.version_hi);
-        take_json_field(js, "version_low", s.version_low);
-        take_json_field(js, "seg_flags", s.seg_flags);
-        take_json_field(js, "size", s.size);
-        take_json_field(js, "piece", s.piece);
-        std::string hex;
-        take_json_field(js, "data", hex);
-        if (!from_hex(hex, s.data)) s.data.clear();
-        state.segments.push_back(s);
-    }
+SIM_DESCRIBE(CoredumpState) {
+    io("segments", s.segments);
+    io("list_piece_entries", s.list_piece_entries);
 }
+
+SIM_JSON_CONVERSIONS(CoredumpSegment)
+SIM_JSON_CONVERSIONS(CoredumpState)
 
 }  // namespace sim

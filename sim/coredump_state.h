@@ -29,7 +29,10 @@ struct CoredumpState {
 // The bytes a retrieval of the segment hands out, in order.
 std::vector<uint8_t> coredump_segment_bytes(const CoredumpSegment& segment);
 
-nlohmann::json coredump_to_json(const CoredumpState& state);
-void coredump_from_json(const nlohmann::json& j, CoredumpState& state);
+// The JSON forms (sim/json_fields.h): a member missing from the JSON keeps its default.
+void to_json(nlohmann::json& j, const CoredumpSegment& value);
+void from_json(const nlohmann::json& j, CoredumpSegment& value);
+void to_json(nlohmann::json& j, const CoredumpState& value);
+void from_json(const nlohmann::json& j, CoredumpState& value);
 
 }  // namespace sim

@@ -11,6 +11,7 @@
 #include "platform/system.h"
 #include "sim/faults.h"
 #include "sim/machine.h"
+#include "sim/machine_lock.h"
 
 namespace platform {
 
@@ -63,6 +64,7 @@ class SimEventSource : public EventSource {
 public:
     explicit SimEventSource(std::string source) : source_(std::move(source)) {}
     bool report_event(uint16_t type, uint16_t category, uint32_t event_id, const std::string& text) override {
+        const sim::MachineCall call;
         sim::FaultRule rule;
         if (sim::take_fault("eventlog.report", source_, "", &rule)) {
             set_last_error(rule.error);

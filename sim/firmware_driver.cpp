@@ -96,8 +96,18 @@ bool factory_defaults(DriverCall& c) {
     return true;
 }
 
+// A calendar time the firmware clock can hold: a date from 1970 on that exists, hours, minutes and seconds of
+// a day (a leap second allowed).
+bool valid_clock_time(const FirmwareTime& t) {
+    static const uint8_t days_in_month[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (t.year < 1970 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > days_in_month[t.month - 1]) return false;
+    const bool leap = (t.year % 4 == 0 && t.year % 100 != 0) || t.year % 400 == 0;
+    if (t.month == 2 && t.day == 29 && !leap) return false;
+    return t.hour <= 23 && t.minute <= 59 && t.second <= 60;
+}
+
 bool set_fw_time(DriverCall& c) {
-    FirmwareTime& t = c.adapter.firmware.time;
+    FirmwareTime t;
     t.set = true;
     t.time_zone = static_cast<uint16_t>(c.in->number("time_zone"));
     t.year = static_cast<uint16_t>(c.in->number("year"));
@@ -107,6 +117,8 @@ bool set_fw_time(DriverCall& c) {
     t.minute = static_cast<uint8_t>(c.in->number("minute"));
     t.second = static_cast<uint8_t>(c.in->number("second"));
     t.millisecond = static_cast<uint8_t>(c.in->number("millisecond"));
+    if (!valid_clock_time(t)) return c.fail(DRIVER_ERROR_INVALID_PARAMETER);
+    c.adapter.firmware.time = t;
     persist_description(c.adapter);
     return true;
 }

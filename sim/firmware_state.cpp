@@ -1,139 +1,88 @@
 #include "sim/firmware_state.h"
 
-using nlohmann::json;
+#include "sim/json_fields.h"
 
 namespace sim {
 
-namespace {
-// Up to `n` small numbers of an array member.
-void take_json_array(const json& j, const char* name, uint8_t* out, size_t n) {
-    const auto it = j.find(name);
-    if (it == j.end() || !it->is_array()) return;
-    for (size_t i = 0; i < n && i < it->size(); ++i) out[i] = (*it)[i].get<uint8_t>();
-}
-}  // namespace
-
-json firmware_to_json(const FirmwareState& s) {
-    json j = {{"pending_reset_type", s.pending_reset_type},
-              {"health_status", s.health_status},
-              {"sync_status", s.sync_status},
-              {"reset_count", s.reset_count},
-              {"normal_func_wait_period", s.normal_func_wait_period},
-              {"max_bailout_time_after_reset", s.max_bailout_time_after_reset},
-              {"flush_count", s.flush_count},
-              {"last_reset_flag", s.last_reset_flag},
-              {"supported_speeds", s.supported_speeds},
-              {"supported_pam4_speeds", s.supported_pam4_speeds},
-              {"install",
-               {{"result", s.install.result},
-                {"problem_item", s.install.problem_item},
-                {"reset_required", s.install.reset_required},
-                {"installed_items_0", s.install.installed_items_0},
-                {"installed_items_1", s.install.installed_items_1}}}};
-    j["active_package_version"] = s.active_package_version;
-    j["pending_package_version"] = s.pending_package_version;
-    j["pending_activation"] = s.pending_activation;
-    j["install_reset_type"] = s.install_reset_type;
-    j["install_serial"] = s.install_serial;
-    j["fw_version"] = {s.fw_version[0], s.fw_version[1], s.fw_version[2], s.fw_version[3]};
-    j["version_flags"] = s.version_flags;
-    j["reset_down_ms"] = s.reset_down_ms;
-    j["vf_return_ms"] = s.vf_return_ms;
-    j["capability_flags"] = s.capability_flags;
-    j["capability_ext_flags"] = s.capability_ext_flags;
-    j["capability_clock_flags"] = s.capability_clock_flags;
-    j["config_flags"] = s.config_flags;
-    j["error_recovery_address"] = s.error_recovery_address;
-    j["crash_dump_time"] = s.crash_dump_time;
-    j["live_patches"] = json::array();
-    for (const LivePatchTarget& t : s.live_patches)
-        j["live_patches"].push_back(
-            {{"nvm_type", t.nvm_type}, {"active", t.active}, {"active_version", t.active_version}});
-    j["interrupted_boot_images"] = s.interrupted_boot_images;
-    if (s.time.set)
-        j["time"] = {{"time_zone", s.time.time_zone}, {"year", s.time.year},     {"month", s.time.month},
-                     {"day", s.time.day},             {"hour", s.time.hour},     {"minute", s.time.minute},
-                     {"second", s.time.second},       {"millisecond", s.time.millisecond}};
-    return j;
+SIM_DESCRIBE(InstallOutcome) {
+    io("result", s.result);
+    io("problem_item", s.problem_item);
+    io("reset_required", s.reset_required);
+    io("installed_items_0", s.installed_items_0);
+    io("installed_items_1", s.installed_items_1);
 }
 
-void firmware_from_json(const json& j, FirmwareState& s) {
-    take_json_field(j, "pending_reset_type", s.pending_reset_type);
-    take_json_field(j, "health_status", s.health_status);
-    take_json_field(j, "sync_status", s.sync_status);
-    take_json_field(j, "reset_count", s.reset_count);
-    take_json_field(j, "normal_func_wait_period", s.normal_func_wait_period);
-    take_json_field(j, "max_bailout_time_after_reset", s.max_bailout_time_after_reset);
-    take_json_field(j, "flush_count", s.flush_count);
-    take_json_field(j, "last_reset_flag", s.last_reset_flag);
-    take_json_field(j, "active_package_version", s.active_package_version);
-    take_json_field(j, "pending_package_version", s.pending_package_version);
-    take_json_field(j, "pending_activation", s.pending_activation);
-    take_json_field(j, "install_serial", s.install_serial);
-    take_json_field(j, "install_reset_type", s.install_reset_type);
-    take_json_array(j, "fw_version", s.fw_version, 4);
-    take_json_field(j, "version_flags", s.version_flags);
-    take_json_field(j, "reset_down_ms", s.reset_down_ms);
-    take_json_field(j, "vf_return_ms", s.vf_return_ms);
-    take_json_field(j, "capability_flags", s.capability_flags);
-    take_json_field(j, "capability_ext_flags", s.capability_ext_flags);
-    take_json_field(j, "capability_clock_flags", s.capability_clock_flags);
-    take_json_field(j, "config_flags", s.config_flags);
-    take_json_field(j, "error_recovery_address", s.error_recovery_address);
-    take_json_field(j, "crash_dump_time", s.crash_dump_time);
-    const auto patches = j.find("live_patches");
-    if (patches != j.end() && patches->is_array())
-        for (size_t i = 0; i < 3 && i < patches->size(); ++i) {
-            take_json_field((*patches)[i], "nvm_type", s.live_patches[i].nvm_type);
-            take_json_field((*patches)[i], "active", s.live_patches[i].active);
-            take_json_field((*patches)[i], "active_version", s.live_patches[i].active_version);
-        }
-    take_json_field(j, "interrupted_boot_images", s.interrupted_boot_images);
-    take_json_field(j, "supported_speeds", s.supported_speeds);
-    take_json_field(j, "supported_pam4_speeds", s.supported_pam4_speeds);
-    if (j.contains("install")) {
-        const json& i = j["install"];
-        take_json_field(i, "result", s.install.result);
-        take_json_field(i, "problem_item", s.install.problem_item);
-        take_json_field(i, "reset_required", s.install.reset_required);
-        take_json_field(i, "installed_items_0", s.install.installed_items_0);
-        take_json_field(i, "installed_items_1", s.install.installed_items_1);
-    }
-    if (j.contains("time")) {
-        const json& t = j["time"];
-        s.time.set = true;
-        take_json_field(t, "time_zone", s.time.time_zone);
-        take_json_field(t, "year", s.time.year);
-        take_json_field(t, "month", s.time.month);
-        take_json_field(t, "day", s.time.day);
-        take_json_field(t, "hour", s.time.hour);
-        take_json_field(t, "minute", s.time.minute);
-        take_json_field(t, "second", s.time.second);
-        take_json_field(t, "millisecond", s.time.millisecond);
-    }
+SIM_DESCRIBE(FirmwareTime) {
+    io("time_zone", s.time_zone);
+    io("year", s.year);
+    io("month", s.month);
+    io("day", s.day);
+    io("hour", s.hour);
+    io("minute", s.minute);
+    io("second", s.second);
+    io("millisecond", s.millisecond);
 }
+
+SIM_DESCRIBE(LivePatchTarget) {
+    io("nvm_type", s.nvm_type);
+    io("active", s.active);
+    io("active_version", s.active_version);
+}
+
+SIM_DESCRIBE(FirmwareState) {
+    io("pending_reset_type", s.pending_reset_type);
+    io("health_status", s.health_status);
+    io("sync_status", s.sync_status);
+    io("reset_count", s.reset_count);
+    io("normal_func_wait_period", s.normal_func_wait_period);
+    io("max_bailout_time_after_reset", s.max_bailout_time_after_reset);
+    io("flush_count", s.flush_count);
+    io("last_reset_flag", s.last_reset_flag);
+    io("supported_speeds", s.supported_speeds);
+    io("supported_pam4_speeds", s.supported_pam4_speeds);
+    io("install", s.install);
+    io.optional("time", s.time, s.time.set);  // only once SetFwTime has set the clock
+    io("active_package_version", s.active_package_version);
+    io("pending_package_version", s.pending_package_version);
+    io("pending_activation", s.pending_activation);
+    io("install_serial", s.install_serial);
+    io("install_reset_type", s.install_reset_type);
+    io("fw_version", s.fw_version);
+    io("version_flags", s.version_flags);
+    io("reset_down_ms", s.reset_down_ms);
+    io("vf_return_ms", s.vf_return_ms);
+    io("capability_flags", s.capability_flags);
+    io("capability_ext_flags", s.capability_ext_flags);
+    io("capability_clock_flags", s.capability_clock_flags);
+    io("config_flags", s.config_flags);
+    io("error_recovery_address", s.error_recovery_address);
+    io("crash_dump_time", s.crash_dump_time);
+    io("live_patches", s.live_patches);
+    io("interrupted_boot_images", s.interrupted_boot_images);
+}
+
+SIM_DESCRIBE(SynceSettings) {
+    io("frequency_profile", s.frequency_profile);
+    io("clock_states", s.clock_states);
+}
+
+SIM_DESCRIBE(FunctionFirmware) {
+    io("registered_vfs", s.registered_vfs);
+    io("ver_get_delay_ms", s.ver_get_delay_ms);
+    io("synce", s.synce);
+    io("prbs_refused", s.prbs_refused);
+}
+
+SIM_JSON_CONVERSIONS(InstallOutcome)
+SIM_JSON_CONVERSIONS(FirmwareTime)
+SIM_JSON_CONVERSIONS(LivePatchTarget)
+SIM_JSON_CONVERSIONS(FirmwareState)
+SIM_JSON_CONVERSIONS(SynceSettings)
+SIM_JSON_CONVERSIONS(FunctionFirmware)
 
 void set_management_patch_target(FirmwareState& s) {
     s.live_patches[1] = {83, false, ""};
     s.live_patches[2] = {0, false, ""};
-}
-
-json function_firmware_to_json(const FunctionFirmware& s) {
-    return {{"registered_vfs", s.registered_vfs},
-            {"ver_get_delay_ms", s.ver_get_delay_ms},
-            {"synce", {{"frequency_profile", s.synce.frequency_profile}, {"clock_states", s.synce.clock_states}}},
-            {"prbs_refused", s.prbs_refused}};
-
-}
-
-void function_firmware_from_json(const json& j, FunctionFirmware& s) {
-    take_json_field(j, "registered_vfs", s.registered_vfs);
-    take_json_field(j, "ver_get_delay_ms", s.ver_get_delay_ms);
-    take_json_field(j, "prbs_refused", s.prbs_refused);
-    if (j.contains("synce")) {
-        take_json_field(j["synce"], "frequency_profile", s.synce.frequency_profile);
-        take_json_field(j["synce"], "clock_states", s.synce.clock_states);
-    }
 }
 
 }  // namespace sim

@@ -97,16 +97,18 @@ constexpr uint32_t HEALTH_IMAGE_MISMATCH_BITS = 0x1E2A;
 // Health bits that say a boot image was booted from its secondary copy (SBI, SRT, CRT).
 constexpr uint32_t HEALTH_BOOTED_SECONDARY_BITS = 0x15;
 
-// Reads a member of a JSON object into `out` when it is present and not null.
-template <typename T>
-void take_json_field(const nlohmann::json& j, const char* name, T& out) {
-    const auto it = j.find(name);
-    if (it != j.end() && !it->is_null()) out = it->template get<T>();
-}
-
-nlohmann::json firmware_to_json(const FirmwareState& state);
-void firmware_from_json(const nlohmann::json& j, FirmwareState& state);
-nlohmann::json function_firmware_to_json(const FunctionFirmware& state);
-void function_firmware_from_json(const nlohmann::json& j, FunctionFirmware& state);
+// The JSON form of each type (sim/json_fields.h): a member missing from the JSON keeps its default.
+void to_json(nlohmann::json& j, const InstallOutcome& value);
+void from_json(const nlohmann::json& j, InstallOutcome& value);
+void to_json(nlohmann::json& j, const FirmwareTime& value);  // the clock fields; `set` is whether it is there
+void from_json(const nlohmann::json& j, FirmwareTime& value);
+void to_json(nlohmann::json& j, const LivePatchTarget& value);
+void from_json(const nlohmann::json& j, LivePatchTarget& value);
+void to_json(nlohmann::json& j, const FirmwareState& value);
+void from_json(const nlohmann::json& j, FirmwareState& value);
+void to_json(nlohmann::json& j, const SynceSettings& value);
+void from_json(const nlohmann::json& j, SynceSettings& value);
+void to_json(nlohmann::json& j, const FunctionFirmware& value);
+void from_json(const nlohmann::json& j, FunctionFirmware& value);
 
 }  // namespace sim

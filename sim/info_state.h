@@ -24,7 +24,8 @@ struct DeviceInfoState {
     std::map<uint32_t, uint32_t> bar0;                               // Bar0Read32 by offset
 };
 
-nlohmann::json info_to_json(const DeviceInfoState& state);
-void info_from_json(const nlohmann::json& j, DeviceInfoState& state);
+// The JSON form (sim/json_fields.h): a member missing from the JSON keeps its default.
+void to_json(nlohmann::json& j, const DeviceInfoState& value);
+void from_json(const nlohmann::json& j, DeviceInfoState& value);
 
 }  // namespace sim

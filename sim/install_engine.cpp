@@ -215,6 +215,16 @@ private:
     InstallOutcome finish(uint8_t result, bool log) {
         outcome_.result = result;
         FirmwareState& fw = adapter_.firmware;
+        if (result != 0 && batching_) {
+            // A failed install names none of the items it wrote: the old directory stays.
+            nvm_.abandon_batch();
+            batching_ = false;
+            written_ = 0;
+            outcome_.installed_items_0 = outcome_.installed_items_1 = 0;
+        }
+        // Whatever the outcome, the update area is erased once the firmware has read it.
+        const int32_t staged = nvm_.find(NVM_TYPE_UPDATE, 0, 0);
+        if (staged >= 0) nvm_.erase(static_cast<uint32_t>(staged));
         if (log)
             append_install_log(nvm_, install_log_line(install_time(fw), description_, version_, written_, result == 0));
         json record = json::object();

@@ -11,7 +11,9 @@
 
 #include "sim/default_machine.h"
 #include "sim/hex.h"
+#include "sim/json_fields.h"
 #include "sim/install_engine.h"
+#include "sim/machine_lock.h"
 #include "sim/process_state.h"
 
 using nlohmann::json;
@@ -117,173 +119,112 @@ bool Machine::set_reg_value(const std::string& path, const std::string& name, ui
 // ---------------------------------------------------------------------------------------------------------------
 // JSON
 
-static json mac_json(const std::vector<uint8_t>& mac) { return to_hex(mac); }
-
-static json adapter_to_json(const Adapter& a) {
-    json ja;
-    ja["id"] = a.id;
-    ja["secure_mode_enabled"] = a.secure_mode_enabled;
-    ja["nvm_size"] = a.nvm_size;
-    ja["nvm_entry_length"] = a.nvm_entry_length;
-    ja["firmware"] = firmware_to_json(a.firmware);
-    ja["info"] = info_to_json(a.info);
-    ja["coredump"] = coredump_to_json(a.coredump);
-    json regs = json::object();
-    for (const auto& r : a.registers) {
-        char key[16];
-        std::snprintf(key, sizeof key, "0x%08x", r.first);
-        regs[key] = r.second;
-    }
-    ja["registers"] = regs;
-    ja["options"] = json::array();
-    for (const OptionValue& o : a.options) {
-        json jo = {{"num", o.num},
-                   {"dimensions", o.dimensions},
-                   {"index", {o.index[0], o.index[1], o.index[2], o.index[3]}},
-                   {"value", to_hex(o.value)}};
-        if (!o.factory.empty()) jo["factory"] = to_hex(o.factory);
-        ja["options"].push_back(jo);
-    }
-    return ja;
+SIM_DESCRIBE(OptionValue) {
+    io("num", s.num);
+    io("dimensions", s.dimensions);
+    io("index", s.index);
+    io("value", hex_bytes(s.value));
+    io.optional("factory", hex_bytes(s.factory), !s.factory.empty());
 }
 
-static json function_to_json(const Function& f) {
-    json jf;
-    jf["id"] = f.id;
-    jf["adapter"] = f.adapter;
-    jf["instance_id"] = f.instance_id;
-    jf["properties"] = f.properties;
-    jf["net_cfg_id"] = f.net_cfg_id;
-    jf["driver_loaded"] = f.driver_loaded;
-    jf["func_qcfg"] = to_hex(f.func_qcfg);
-    jf["firmware"] = function_firmware_to_json(f.firmware);
-    const NdisFacts& n = f.ndis;
-    jf["ndis"] = {{"current_mac", mac_json(n.current_mac)},
-                  {"permanent_mac", mac_json(n.permanent_mac)},
-                  {"driver_version", n.driver_version},
-                  {"media_connect_status", n.media_connect_status},
-                  {"physical_medium", n.physical_medium},
-                  {"link_speed", n.link_speed},
-                  {"duplex", n.duplex},
-                  {"pcie_link_speed", n.pcie_link_speed},
-                  {"pcie_link_width", n.pcie_link_width},
-                  {"max_frame_size", n.max_frame_size}};
-    return jf;
+SIM_DESCRIBE(Adapter) {
+    io("id", s.id);
+    io("secure_mode_enabled", s.secure_mode_enabled);
+    io("nvm_size", s.nvm_size);
+    io("nvm_entry_length", s.nvm_entry_length);
+    io("firmware", s.firmware);
+    io("info", s.info);
+    io("coredump", s.coredump);
+    io("registers", register_map(s.registers));
+    io("options", s.options);
 }
+
+SIM_DESCRIBE(NdisFacts) {
+    io("current_mac", hex_bytes(s.current_mac));
+    io("permanent_mac", hex_bytes(s.permanent_mac));
+    io("driver_version", s.driver_version);
+    io("media_connect_status", s.media_connect_status);
+    io("physical_medium", s.physical_medium);
+    io("link_speed", s.link_speed);
+    io("duplex", s.duplex);
+    io("pcie_link_speed", s.pcie_link_speed);
+    io("pcie_link_width", s.pcie_link_width);
+    io("max_frame_size", s.max_frame_size);
+}
+
+SIM_DESCRIBE(Function) {
+    io("id", s.id);
+    io("adapter", s.adapter);
+    io("instance_id", s.instance_id);
+    io("properties", s.properties);
+    io("net_cfg_id", s.net_cfg_id);
+    io("driver_loaded", s.driver_loaded);
+    io("func_qcfg", hex_bytes(s.func_qcfg));
+    io("firmware", s.firmware);
+    io("ndis", s.ndis);
+}
+
+SIM_DESCRIBE(Clock) {
+    io("virtual", s.virtual_time);
+    io("epoch", s.epoch);
+}
+
+// The machine's own members; its adapters and functions are read one by one (seed items, adapter names).
+SIM_DESCRIBE(Machine) {
+    io("computer_name", s.computer_name);
+    io("os_version", s.os_version);
+    io("system_directory", s.system_directory);
+    io("process_id", s.process_id);
+    io("clock", s.clock);
+}
+
+// A seed item of a description file (never written back): type, ordinal, ext, attr, room and data.
+SIM_DESCRIBE(NvmItemSeed) {
+    io("type", s.type);
+    io("ordinal", s.ordinal);
+    io("ext", s.ext);
+    io("attr", s.attr);
+    io("room", s.room);
+    io("data", hex_bytes(s.data));
+}
+
+SIM_JSON_CONVERSIONS(OptionValue)
+SIM_JSON_CONVERSIONS(Adapter)
+SIM_JSON_CONVERSIONS(NdisFacts)
+SIM_JSON_CONVERSIONS(Function)
+SIM_JSON_CONVERSIONS(Clock)
+SIM_JSON_CONVERSIONS(NvmItemSeed)
 
 json machine_to_json(const Machine& m) {
-    json j;
-    j["computer_name"] = m.computer_name;
-    j["os_version"] = m.os_version;
-    j["system_directory"] = m.system_directory;
-    j["process_id"] = m.process_id;
-    j["clock"] = {{"virtual", m.clock.virtual_time}, {"epoch", m.clock.epoch}};
-    j["adapters"] = json::array();
-    for (const Adapter& a : m.adapters) j["adapters"].push_back(adapter_to_json(a));
-    j["functions"] = json::array();
-    for (const Function& f : m.functions) j["functions"].push_back(function_to_json(f));
+    json j = json::object();
+    JsonOut out(j);
+    describe(out, m);
+    out("adapters", m.adapters);
+    out("functions", m.functions);
     return j;
-}
-
-template <typename T>
-static void take(const json& j, const char* name, T& out) {
-    take_json_field(j, name, out);
-}
-
-static bool hex_field(const json& j, const char* name, std::vector<uint8_t>& out) {
-    const auto it = j.find(name);
-    if (it == j.end()) return true;
-    return it->is_string() && from_hex(it->get<std::string>(), out);
 }
 
 bool machine_from_json(const json& j, Machine& m, std::string& error) {
     try {
         m = Machine();
-        take(j, "computer_name", m.computer_name);
-        take(j, "os_version", m.os_version);
-        take(j, "system_directory", m.system_directory);
-        take(j, "process_id", m.process_id);
-        if (j.contains("clock")) {
-            take(j["clock"], "virtual", m.clock.virtual_time);
-            take(j["clock"], "epoch", m.clock.epoch);
-        }
+        JsonIn in(j);
+        describe(in, m);
         for (const json& ja : j.value("adapters", json::array())) {
             Adapter a;
-            take(ja, "id", a.id);
-            take(ja, "secure_mode_enabled", a.secure_mode_enabled);
-            take(ja, "nvm_size", a.nvm_size);
-            take(ja, "nvm_entry_length", a.nvm_entry_length);
-            if (ja.contains("firmware")) firmware_from_json(ja["firmware"], a.firmware);
-            // Seed items of a description file: type, ordinal, ext, attr, room and data (hex).
-            for (const json& jn : ja.value("nvm", json::array())) {
-                NvmItemSeed seed;
-                take(jn, "type", seed.type);
-                take(jn, "ordinal", seed.ordinal);
-                take(jn, "ext", seed.ext);
-                take(jn, "attr", seed.attr);
-                take(jn, "room", seed.room);
-                if (!hex_field(jn, "data", seed.data)) {
-                    error = "NVM item data is not hexadecimal";
-                    return false;
-                }
-                a.nvm_seed.push_back(seed);
-            }
-            if (ja.contains("info")) info_from_json(ja["info"], a.info);
-            if (ja.contains("coredump")) coredump_from_json(ja["coredump"], a.coredump);
-            const json registers = ja.value("registers", json::object());
-            for (const auto& r : registers.items())
-                a.registers[static_cast<uint32_t>(std::strtoul(r.key().c_str(), nullptr, 0))] =
-                    r.value().get<uint32_t>();
-            for (const json& jo : ja.value("options", json::array())) {
-                OptionValue o;
-                take(jo, "num", o.num);
-                take(jo, "dimensions", o.dimensions);
-                const json idx = jo.value("index", json::array());
-                for (size_t i = 0; i < 4 && i < idx.size(); ++i) o.index[i] = idx[i].get<uint16_t>();
-                if (!hex_field(jo, "value", o.value) || !hex_field(jo, "factory", o.factory)) {
-                    error = "option value is not hexadecimal";
-                    return false;
-                }
-                a.options.push_back(o);
-            }
+            ja.get_to(a);
+            a.nvm_seed = ja.value("nvm", std::vector<NvmItemSeed>());
             m.adapters.push_back(a);
         }
         for (const json& jf : j.value("functions", json::array())) {
             Function f;
-            take(jf, "id", f.id);
-            take(jf, "adapter", f.adapter);
-            take(jf, "instance_id", f.instance_id);
-            if (jf.contains("properties")) f.properties = jf["properties"];
-            take(jf, "net_cfg_id", f.net_cfg_id);
-            take(jf, "driver_loaded", f.driver_loaded);
-            if (jf.contains("firmware")) function_firmware_from_json(jf["firmware"], f.firmware);
-            if (!hex_field(jf, "func_qcfg", f.func_qcfg)) {
-                error = "func_qcfg is not hexadecimal";
-                return false;
-            }
-            if (jf.contains("ndis")) {
-                const json& n = jf["ndis"];
-                if (!hex_field(n, "current_mac", f.ndis.current_mac) ||
-                    !hex_field(n, "permanent_mac", f.ndis.permanent_mac)) {
-                    error = "MAC address is not hexadecimal";
-                    return false;
-                }
-                take(n, "driver_version", f.ndis.driver_version);
-                take(n, "media_connect_status", f.ndis.media_connect_status);
-                take(n, "physical_medium", f.ndis.physical_medium);
-                take(n, "link_speed", f.ndis.link_speed);
-                take(n, "duplex", f.ndis.duplex);
-                take(n, "pcie_link_speed", f.ndis.pcie_link_speed);
-                take(n, "pcie_link_width", f.ndis.pcie_link_width);
-                take(n, "max_frame_size", f.ndis.max_frame_size);
-            }
+            jf.get_to(f);
             if (m.find_adapter(f.adapter) == nullptr) {
                 error = "function " + f.id + " names an unknown adapter";
                 return false;
             }
             m.functions.push_back(f);
         }
-    } catch (const json::exception& e) {
+    } catch (const std::exception& e) {
         error = e.what();
         return false;
     }
@@ -412,6 +353,14 @@ bool load_machine(const std::string& dir, Machine& m, std::string& error) {
             m.faults.push_back(rule);
         }
     }
+    // An install whose process stopped after its NVM switch and before the firmware state was written: the
+    // firmware state takes it in whoever opens the machine.
+    bool recovered = false;
+    for (Adapter& a : m.adapters) recovered = recover_committed_install(dir, a) || recovered;
+    if (recovered && !write_file_atomic(dir + "/machine.json", machine_to_json(m).dump(2) + "\n")) {
+        error = "cannot write the machine into " + dir;
+        return false;
+    }
     return true;
 }
 
@@ -437,15 +386,48 @@ bool open_or_create_machine(const std::string& dir, Machine& m, std::string& err
 // The machine of this process
 
 namespace {
+// What a file of the folder was when this process last read or wrote it: a rename by another process gives it a
+// new inode, and every write a new time.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified {};
+
+    static FileStamp of(const std::string& path) {
+        FileStamp f;
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0) return f;
+        f.exists = true;
+        f.device = st.st_dev;
+        f.inode = st.st_ino;
+        f.size = st.st_size;
+        f.modified = st.st_mtim;
+        return f;
+    }
+    bool operator==(const FileStamp& o) const {
+        return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+const char* const kStateFiles[] = {"/machine.json", "/registry.json", "/faults.json"};
+
 struct Current {
     bool loaded = false;
     std::string dir;
     Machine machine;
     json described;  // the description as machine.json holds it, once read or written
+    FileStamp stamps[3];
 };
 Current& current() {
     static Current c;
     return c;
+}
+
+void note_files(Current& c) {
+    for (size_t i = 0; i < 3; ++i) c.stamps[i] = FileStamp::of(c.dir + kStateFiles[i]);
 }
 }  // namespace
 
@@ -453,17 +435,32 @@ static void load_current(const std::string& dir) {
     Current& c = current();
     c.dir = dir;
     std::string error;
-    if (!open_or_create_machine(dir, c.machine, error)) {
-        std::fprintf(stderr, "simulated machine: %s\n", error.c_str());
-        c.machine = Machine();  // an empty machine: no devices
+    make_dirs(dir);
+    {
+        const FolderLock lock(dir);
+        if (!open_or_create_machine(dir, c.machine, error)) {
+            std::fprintf(stderr, "simulated machine: %s\n", error.c_str());
+            c.machine = Machine();  // an empty machine: no devices
+        }
+        note_files(c);
     }
     c.described = machine_to_json(c.machine);
     c.loaded = true;
     reset_process_state();
-    // An install whose process stopped after its NVM switch and before the firmware state was written.
-    bool recovered = false;
-    for (Adapter& a : c.machine.adapters) recovered = recover_committed_install(dir, a) || recovered;
-    if (recovered) persist_description();
+}
+
+void refresh_current_machine() {
+    Current& c = current();
+    if (!c.loaded) return;
+    bool same = true;
+    for (size_t i = 0; i < 3; ++i) same = same && FileStamp::of(c.dir + kStateFiles[i]) == c.stamps[i];
+    if (same) return;
+    Machine fresh;
+    std::string error;
+    if (!load_machine(c.dir, fresh, error)) return;  // a folder that cannot be read keeps what this process had
+    c.machine = std::move(fresh);
+    c.described = machine_to_json(c.machine);
+    note_files(c);
 }
 
 Machine& current_machine() {
@@ -478,13 +475,20 @@ const std::string& current_machine_dir() {
 
 void use_machine_dir(const std::string& dir) { load_current(dir); }
 
-void persist_faults() { save_faults(current_machine_dir(), current_machine()); }
-void persist_registry() { save_registry(current_machine_dir(), current_machine()); }
+void persist_faults() {
+    save_faults(current_machine_dir(), current_machine());
+    note_files(current());
+}
+void persist_registry() {
+    save_registry(current_machine_dir(), current_machine());
+    note_files(current());
+}
 void persist_description() {
     json now = machine_to_json(current_machine());
     Current& c = current();
     if (now == c.described) return;
     if (write_file_atomic(c.dir + "/machine.json", now.dump(2) + "\n")) c.described = std::move(now);
+    note_files(c);
 }
 
 void persist_description(const Adapter& adapter) {
@@ -498,14 +502,14 @@ void persist_description(const Adapter& adapter) {
                             d["functions"].size() == m.functions.size();
     if (!same_shape) return persist_description();
     bool changed = false;
-    json ja = adapter_to_json(adapter);
+    json ja = adapter;
     if (ja != d["adapters"][at]) {
         d["adapters"][at] = std::move(ja);
         changed = true;
     }
     for (size_t i = 0; i < m.functions.size(); ++i) {
         if (m.functions[i].adapter != adapter.id) continue;
-        json jf = function_to_json(m.functions[i]);
+        json jf = m.functions[i];
         if (jf != d["functions"][i]) {
             d["functions"][i] = std::move(jf);
             changed = true;
@@ -513,6 +517,7 @@ void persist_description(const Adapter& adapter) {
     }
     // On a failed write the next full comparison finds the difference again.
     if (changed && !write_file_atomic(c.dir + "/machine.json", d.dump(2) + "\n")) d = json();
+    if (changed) note_files(c);
 }
 
 }  // namespace sim

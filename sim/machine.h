@@ -132,7 +132,8 @@ public:
     bool set_reg_value(const std::string& path, const std::string& name, uint32_t type, const nlohmann::json& data);
 };
 
-// The folder format: machine.json (description), registry.json, faults.json, each replaced atomically.
+// The folder format: machine.json (description), registry.json, faults.json, each replaced atomically. Loading
+// takes in an install the NVM directory committed and machine.json never did (rewriting machine.json).
 bool load_machine(const std::string& dir, Machine& machine, std::string& error);
 bool save_machine(const std::string& dir, const Machine& machine, std::string& error);
 bool save_faults(const std::string& dir, const Machine& machine);
@@ -141,6 +142,19 @@ bool save_registry(const std::string& dir, const Machine& machine);
 bool write_file_atomic(const std::string& path, const std::string& text);
 
 nlohmann::json machine_to_json(const Machine& machine);  // description only (no registry, no faults)
+// The JSON forms of the parts (sim/json_fields.h): a member missing from the JSON keeps its default.
+void to_json(nlohmann::json& j, const OptionValue& value);
+void from_json(const nlohmann::json& j, OptionValue& value);
+void to_json(nlohmann::json& j, const Adapter& value);  // without the seed items
+void from_json(const nlohmann::json& j, Adapter& value);
+void to_json(nlohmann::json& j, const NdisFacts& value);
+void from_json(const nlohmann::json& j, NdisFacts& value);
+void to_json(nlohmann::json& j, const Function& value);
+void from_json(const nlohmann::json& j, Function& value);
+void to_json(nlohmann::json& j, const Clock& value);
+void from_json(const nlohmann::json& j, Clock& value);
+void to_json(nlohmann::json& j, const NvmItemSeed& value);
+void from_json(const nlohmann::json& j, NvmItemSeed& value);
 bool machine_from_json(const nlohmann::json& j, Machine& machine, std::string& error);
 
 // The folder of the machine that the platform calls of this process use: QRELNVM_SIM_DIR, else
@@ -154,6 +168,9 @@ Machine& current_machine();
 const std::string& current_machine_dir();
 // Makes `dir` the machine of this process and resets the per-process state (last errors, COM, clock, journal).
 void use_machine_dir(const std::string& dir);
+// Takes in what other processes wrote to the current machine's folder since this process last read or wrote it.
+// The caller holds the folder's lock (sim/machine_lock.h).
+void refresh_current_machine();
 // Persists the parts a platform call changed.
 void persist_faults();
 void persist_registry();

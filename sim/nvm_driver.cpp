@@ -1,5 +1,4 @@
 // The driver's NVM directory and item methods, answered from the adapter's NVM image.
-#include <csignal>
 #include <cstdlib>
 
 #include "sim/driver_call.h"
@@ -40,13 +39,15 @@ bool read_item(DriverCall& c) {
 }
 
 bool create_item(DriverCall& c) {
+    const uint32_t type = c.in->number("dir_type"), room = c.in->number("dir_item_length");
+    // Type 0 marks a deleted entry and no item type lies above the last the firmware knows; an item has room.
+    if (type == NVM_TYPE_UNUSED || type > NVM_TYPE_LAST_NAMED || room == 0)
+        return c.fail(DRIVER_ERROR_INVALID_PARAMETER);
     NvmImage nvm = open_nvm(c.adapter);
     uint32_t index = 0;
-    const uint16_t code = nvm.create(static_cast<uint16_t>(c.in->number("dir_type")),
-                                     static_cast<uint16_t>(c.in->number("dir_ordinal")),
+    const uint16_t code = nvm.create(static_cast<uint16_t>(type), static_cast<uint16_t>(c.in->number("dir_ordinal")),
                                      static_cast<uint16_t>(c.in->number("dir_ext")),
-                                     static_cast<uint16_t>(c.in->number("dir_attr")),
-                                     c.in->number("dir_item_length"), index);
+                                     static_cast<uint16_t>(c.in->number("dir_attr")), room, index);
     if (code != 0) return c.fail(code);
     c.out.set_number("dir_index", index);
     return true;
@@ -61,8 +62,6 @@ bool modify_item(DriverCall& c) {
     // The length must say how many bytes the buffer holds, and a piece is at most 64 KiB.
     if (length != data.size() || length == 0 || length > MODIFY_PIECE_MAX)
         return c.fail(DRIVER_ERROR_INVALID_PARAMETER);
-    // A slow write: the process is held up before the piece is written, and goes on when it is continued.
-    if (take_fault("process.pause", "HLVN_NVRAMAccess.Modify", c.function.id)) std::raise(SIGSTOP);
     NvmImage nvm = open_nvm(c.adapter);
     const uint32_t index = c.in->number("dir_index"), offset = c.in->number("offset");
     FaultRule stop;

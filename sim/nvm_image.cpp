@@ -315,6 +315,26 @@ uint16_t NvmImage::commit_batch(const json& install_record) {
     return save_directory() ? 0 : NVM_ERROR_NO_SPACE;
 }
 
+void NvmImage::abandon_batch() {
+    batching_ = false;
+    held_.clear();
+    if (!load()) entries_.clear();
+}
+
+uint16_t NvmImage::erase(uint32_t index) {
+    if (index >= entries_.size() || entries_[index].type == NVM_TYPE_UNUSED) return NVM_ERROR_BAD_INDEX;
+    nvm_dir_entry& e = entries_[index];
+    const std::vector<uint8_t> erased(std::min<size_t>(COPY_CHUNK, e.length), 0xFF);
+    for (uint32_t done = 0; done < e.length;) {
+        const uint32_t n = static_cast<uint32_t>(std::min<size_t>(erased.size(), e.length - done));
+        if (!write_at(e.location + done, erased.data(), n)) return NVM_ERROR_NO_SPACE;
+        done += n;
+    }
+    e.data_length = 0;
+    refresh_checksum(e);
+    return save_directory() ? 0 : NVM_ERROR_NO_SPACE;
+}
+
 std::vector<uint8_t> NvmImage::data_of(uint32_t index) const {
     std::vector<uint8_t> out;
     if (index >= entries_.size()) return out;

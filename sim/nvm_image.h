@@ -74,6 +74,10 @@ public:
     // process that stops before the commit leaves the NVM as it was before the batch.
     void begin_batch();
     uint16_t commit_batch(const nlohmann::json& install_record);
+    // Ends a batch without naming anything it wrote: the directory is again what its file holds.
+    void abandon_batch();
+    // Erases the item's room (every byte 0xFF); it then holds no data.
+    uint16_t erase(uint32_t index);
     // What the last committed install left for the firmware state (empty when none).
     const nlohmann::json& install_record() const { return install_record_; }
     // The directory as the driver hands it out: `entry_length` bytes per entry, the first 24 the entry.

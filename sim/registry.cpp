@@ -7,6 +7,7 @@
 #include "sim/faults.h"
 #include "sim/hex.h"
 #include "sim/machine.h"
+#include "sim/machine_lock.h"
 
 namespace platform {
 
@@ -16,21 +17,25 @@ std::string join(const std::string& parent, const std::string& path) {
     return parent.empty() ? path : parent + "\\" + path;
 }
 
+// The access rights of a key handle that the calls below need.
+constexpr uint32_t KEY_QUERY_VALUE = 0x1, KEY_SET_VALUE = 0x2, KEY_CREATE_SUB_KEY = 0x4, KEY_ENUMERATE_SUB_KEYS = 0x8;
+constexpr uint32_t ERROR_INVALID_PARAMETER = 87;
+
 class SimRegKey : public RegKey {
 public:
-    explicit SimRegKey(std::string path) : path_(std::move(path)) {}
+    SimRegKey(std::string path, uint32_t access) : path_(std::move(path)), access_(access) {}
 
     uint32_t open_subkey(const std::string& path, uint32_t access, std::unique_ptr<RegKey>& out) override {
-        return open(join(path_, path), out);
+        return open(join(path_, path), access, out);
     }
 
-    static uint32_t open(const std::string& full, std::unique_ptr<RegKey>& out) {
+    static uint32_t open(const std::string& full, uint32_t access, std::unique_ptr<RegKey>& out) {
         sim::FaultRule rule;
         if (sim::take_fault("registry.open", sim::lower(full), "", &rule)) return rule.error;
         sim::RegKeyData* key = sim::current_machine().find_key(full);
         if (key == nullptr) return ERROR_FILE_NOT_FOUND;
         if (key->deny_open) return ERROR_ACCESS_DENIED;
-        out.reset(new SimRegKey(key->path));
+        out.reset(new SimRegKey(key->path, access));
         return ERROR_SUCCESS;
     }
 
@@ -72,11 +77,13 @@ public:
     }
 
     uint32_t query_info_key(uint32_t& subkey_count) override {
+        if (!(access_ & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
         subkey_count = static_cast<uint32_t>(sim::current_machine().child_keys(path_).size());
         return ERROR_SUCCESS;
     }
 
     uint32_t enum_key(uint32_t index, std::u16string& name, uint32_t room) override {
+        if (!(access_ & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
         sim::Machine& machine = sim::current_machine();
         const std::vector<size_t>& children = machine.child_keys(path_);
         if (index >= children.size()) return ERROR_NO_MORE_ITEMS;
@@ -88,24 +95,29 @@ public:
     }
 
     uint32_t create_subkey(const std::string& path, std::unique_ptr<RegKey>& out) override {
+        if (!(access_ & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
         return create(join(path_, path), out);
     }
 
     static uint32_t create(const std::string& full, std::unique_ptr<RegKey>& out) {
+        const sim::MachineCall call;
         sim::FaultRule rule;
         if (sim::take_fault("registry.create", sim::lower(full), "", &rule)) return rule.error;
         const bool exists = sim::current_machine().find_key(full) != nullptr;
         sim::RegKeyData& key = sim::current_machine().ensure_key(full);
-        out.reset(new SimRegKey(key.path));
+        out.reset(new SimRegKey(key.path, KEY_ALL_ACCESS));  // what RegCreateKeyExA is asked for
         if (!exists) sim::persist_registry();
         return ERROR_SUCCESS;
     }
 
     uint32_t set_value(const std::string& name, uint32_t type, const std::vector<uint8_t>& data) override {
+        const sim::MachineCall call;
         sim::FaultRule rule;
         if (sim::take_fault("registry.set", name, "", &rule)) return rule.error;
+        if (!(access_ & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+        if (type == REG_DWORD && data.size() != 4) return ERROR_INVALID_PARAMETER;
         nlohmann::json value;
-        if (type == REG_DWORD && data.size() == 4)
+        if (type == REG_DWORD)
             value = static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
                     static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
         else if (type == REG_SZ || type == REG_EXPAND_SZ)
@@ -118,6 +130,7 @@ public:
 
 private:
     uint32_t find_value(const std::string& name, const sim::RegValue*& out) {
+        if (!(access_ & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
         sim::FaultRule rule;
         if (sim::take_fault("registry.query", name, "", &rule)) return rule.error;
         sim::RegKeyData* key = sim::current_machine().find_key(path_);
@@ -132,12 +145,13 @@ private:
     }
 
     std::string path_;
+    uint32_t access_;
 };
 
 }  // namespace
 
 uint32_t reg_open_key(const std::string& path, uint32_t access, std::unique_ptr<RegKey>& out) {
-    return SimRegKey::open(path, out);
+    return SimRegKey::open(path, access, out);
 }
 
 uint32_t reg_create_key(const std::string& path, std::unique_ptr<RegKey>& out) { return SimRegKey::create(path, out); }

@@ -22,6 +22,7 @@
 
 #include "sim/default_machine.h"
 #include "sim/machine.h"
+#include "sim/machine_lock.h"
 #include "sim/nvm_image.h"
 #include "sim/reset_machine.h"
 
@@ -195,6 +196,9 @@ int main(int argc, char** argv) {
     if (args.empty()) return usage();
     const std::string dir = sim::default_machine_dir();
     std::string error;
+    // The whole run works under the folder's lock, so that it never reads or writes a file halfway through a call
+    // of the tool.
+    const sim::FolderLock lock(dir);
 
     if (args[0] == "create") {
         sim::Machine machine;

@@ -201,3 +201,41 @@ TEST_F(DispatcherCli, EveryCommandWordIsAvailable) {
     }
     EXPECT_EQ(help_page(0).find(kNotAvailable), std::string::npos);
 }
+
+TEST_F(DispatcherCli, WritersAreRefusedWhileAnotherWriterHoldsTheLock) {
+    use_adapters(1);
+    const std::string busy = "Error: Adapter is busy. Please try again after some time\n";
+    const std::vector<std::vector<std::string>> writers = {
+        {"-y", "install", "a.pkg"},
+        {"setoption=mac_address:0#00-0a-f7-11-20-31"},
+        {"restore_factory_defaults"},
+        {"reset"},
+        {"fw_sync"},
+        {"device_health_check"},
+        {"set_backup_power_config", "a=1"},
+        {"resmgmt", "min", "50", "50"},
+        {"livepatch", "activate"},
+        {"mh_pf_alloc", "1", "1", "1", "1"},
+        {"tsio_function_pin", "0", "enable", "PPS_IN"},
+        {"set_sync_ethernet", "frequency_profile", "1"},
+        {"loopback", "phy_local"},
+    };
+    const std::vector<std::vector<std::string>> readers = {
+        {"listdev"}, {"getoption=mac_address:0"}, {"resmgmt", "min"}, {"resmgmt", "save", "rm.txt"}, {"livepatch"},
+        {"mh_pf_alloc"}, {"tsio_function_pin"}, {"loopback"}, {"device_info"}, {"get_sync_ethernet"},
+    };
+    HeldLock other_writer(machine_dir() + "/writer.lock");
+    for (const std::vector<std::string>& args : writers) {
+        const RunResult r = run(args);
+        EXPECT_EQ(r.exit_code, 21) << args[0];
+        EXPECT_EQ(r.out, busy) << args[0];
+        EXPECT_EQ(r.err, "") << args[0];
+    }
+    for (const std::vector<std::string>& args : readers)
+        EXPECT_EQ(run(args).out.find(busy), std::string::npos) << args[0];
+
+    // The lock goes with the process that held it: the next writer runs.
+    other_writer.release();
+    const RunResult after = run({"reset"});
+    EXPECT_EQ(after.exit_code, 0) << after.out << after.err;
+}

@@ -42,7 +42,10 @@ protected:
         make_package(work_, name, version, device, first_type);
         return name;
     }
-    bool staged(const std::string& adapter = "a0") { return !nvm_item(machine_dir(), adapter, NVM_TYPE_UPDATE).empty(); }
+    // The firmware took a staged package in: its version waits for the activation.
+    bool installed(const std::string& adapter = "a0") {
+        return !machine_after().find_adapter(adapter)->firmware.pending_package_version.empty();
+    }
     std::string log_text(const std::string& adapter = "a0") { return nvm_text(machine_dir(), adapter, NVM_TYPE_PKGLOG); }
     std::vector<std::string> events() { return event_texts(machine_dir()); }
 
@@ -68,10 +71,8 @@ TEST_F(InstallCli, OneAdapterIsUpdatedAndItsLogReported) {
                                 "A system reboot is needed for firmware update to take effect.\n"))
         << r.out;
     EXPECT_EQ(r.err, "");
-    const std::vector<uint8_t> area = nvm_item(machine_dir(), "a0", NVM_TYPE_UPDATE);
-    const std::string file = work_.read("new.pkg");
-    ASSERT_GE(area.size(), file.size());
-    EXPECT_EQ(std::string(area.begin(), area.begin() + file.size()), file);
+    // The firmware has read the staged package and erased the update area.
+    EXPECT_TRUE(nvm_item(machine_dir(), "a0", NVM_TYPE_UPDATE).empty());
     EXPECT_EQ(log_text(), kReportedOldLog + new_install_line('0'));
     EXPECT_EQ(events(), (std::vector<std::string>{kOldEvent, NEW_INSTALL_EVENT}));
 }
@@ -132,7 +133,7 @@ TEST_F(InstallCli, VersionDecisionsAndConfirmation) {
         const std::string label = std::string(c.version) + " / " + c.input;
         EXPECT_EQ(r.exit_code, c.exit_code) << label << r.out;
         EXPECT_TRUE(contains(r.out, c.text)) << label << r.out;
-        EXPECT_EQ(staged(), c.installs) << label;
+        EXPECT_EQ(installed(), c.installs) << label;
         EXPECT_EQ(contains(r.out, "Firmware update is completed."), c.installs) << label;
     }
 }
@@ -165,6 +166,7 @@ TEST_F(InstallCli, RefusalsStopBeforeAnythingIsWritten) {
     };
     fresh();
     write_machine();
+    const std::string directory = machine_.read("machine/nvm/a0.json");
     for (const Case& c : cases) {
         const RunResult r = run(c.args);
         std::string label;
@@ -173,7 +175,8 @@ TEST_F(InstallCli, RefusalsStopBeforeAnythingIsWritten) {
         EXPECT_TRUE(contains(r.out, c.out)) << label << r.out;
         EXPECT_EQ(r.err, c.err) << label;
     }
-    EXPECT_FALSE(staged());
+    EXPECT_EQ(machine_.read("machine/nvm/a0.json"), directory);
+    EXPECT_FALSE(installed());
     EXPECT_EQ(log_text(), kOldLog);
 
     // No adapter at all.
@@ -193,7 +196,7 @@ TEST_F(InstallCli, EveryAdapterOfTheMachine) {
     EXPECT_TRUE(contains(both.out, "Vantriska-Q Controller #1 at PCI Domain:0000 Bus:3b Dev:00\n"));
     EXPECT_TRUE(contains(both.out, "Vantriska-Q Controller #2 at PCI Domain:0000 Bus:3c Dev:00\n"));
     EXPECT_TRUE(contains(both.out, "Vantriska-P/Q/R Controller #2 is being updated"));
-    EXPECT_TRUE(staged("a0") && staged("a1"));
+    EXPECT_TRUE(installed("a0") && installed("a1"));
     EXPECT_EQ(events().size(), 4u);  // the old and the new line of each adapter
 
     // With -dev= only the named adapter.
@@ -202,8 +205,8 @@ TEST_F(InstallCli, EveryAdapterOfTheMachine) {
     const RunResult one = run({"-y", "-dev=Test Adapter B", "install", "new.pkg"});
     EXPECT_EQ(one.exit_code, 0) << one.out;
     EXPECT_TRUE(contains(one.out, "Vantriska-Q Controller #1 at PCI Domain:0000 Bus:3c Dev:00\n")) << one.out;
-    EXPECT_FALSE(staged("a0"));
-    EXPECT_TRUE(staged("a1"));
+    EXPECT_FALSE(installed("a0"));
+    EXPECT_TRUE(installed("a1"));
 
     // An adapter the package does not apply to is passed over without a word; the other is updated.
     fresh(2, kOldLog, true);
@@ -211,8 +214,8 @@ TEST_F(InstallCli, EveryAdapterOfTheMachine) {
     const RunResult mixed = run({"-y", "install", "new.pkg"});
     EXPECT_EQ(mixed.exit_code, 0);
     EXPECT_FALSE(contains(mixed.out, "Controller #2"));
-    EXPECT_TRUE(staged("a0"));
-    EXPECT_FALSE(staged("a1"));
+    EXPECT_TRUE(installed("a0"));
+    EXPECT_FALSE(installed("a1"));
 
     // The first adapter's failure is the exit code even though the second succeeds.
     fresh(2);
@@ -222,7 +225,7 @@ TEST_F(InstallCli, EveryAdapterOfTheMachine) {
     write_machine();
     const RunResult first_fails = run({"-y", "install", "new.pkg"});
     EXPECT_EQ(first_fails.exit_code, 11);
-    EXPECT_TRUE(staged("a1"));
+    EXPECT_TRUE(installed("a1"));
     EXPECT_TRUE(contains(first_fails.out, "Firmware update is completed."));
 }
 

@@ -95,6 +95,37 @@ TEST_F(InstallReliabilityCli, InstallLogIsNeverLostOrReportedTwice) {
         << work_.read("qrelnvm.log");
 }
 
+TEST_F(InstallReliabilityCli, SecondWriterIsRefusedWhileAnInstallRuns) {
+    // The first install is held before the firmware's install, with its package staged and the writer lock taken.
+    fresh(kTwoLines).add_fault("process.pause", "HLVN_NVRAMAccess.InstallUpdate").times = 1;
+    use_machine(builder_);
+    make_package(work_, "other.pkg", "225.0.1.0");
+    const std::string busy = "Error: Adapter is busy. Please try again after some time\n";
+    int pauses = 0;
+    const RunResult first = run_qrelnvm({"-y", "install", "new.pkg"}, run_options(), [&] {
+        ++pauses;
+        EXPECT_TRUE(lock_is_held_elsewhere(machine_dir() + "/writer.lock"));
+        for (const std::vector<std::string>& writer : std::vector<std::vector<std::string>>{
+                 {"-y", "install", "other.pkg"}, {"setoption=mac_address:0#00-0a-f7-11-20-31"}, {"reset"}}) {
+            const RunResult second = run(writer);
+            EXPECT_EQ(second.exit_code, 21) << writer[0] << second.out << second.err;
+            EXPECT_EQ(second.out, busy) << writer[0];
+        }
+        // Readers take no lock and run beside the writer.
+        const RunResult reader = run({"getoption=mac_address:0"});
+        EXPECT_EQ(reader.exit_code, 0) << reader.out << reader.err;
+    });
+    EXPECT_EQ(pauses, 1);
+    EXPECT_EQ(first.exit_code, 0) << first.out << first.err;
+    EXPECT_TRUE(contains(first.out, "\nFirmware update is completed.\n")) << first.out;
+    // The first install's package was installed, and nothing of the refused writers reached the adapter.
+    EXPECT_EQ(log_text(), kTwoLinesReported + new_install_line('0'));
+    const sim::Machine after = machine_after();
+    EXPECT_EQ(after.adapters[0].firmware.pending_package_version, "225.0.0.0");
+    EXPECT_EQ(after.adapters[0].firmware.reset_count, 0u);
+    EXPECT_EQ(mac_option(), sim::mac_option_value({0x00, 0x0a, 0xf7, 0x11, 0x20, 0x30}));
+}
+
 TEST_F(InstallReliabilityCli, LogIsTrimmedToWholeLinesWithNoStaleTail) {
     std::string log;
     for (int i = 0; i < 50; ++i) {
@@ -317,10 +348,8 @@ TEST_F(InstallReliabilityCli, PackageCutShortDuringTheInstallIsInstalledAsItWasR
         EXPECT_EQ(pauses, 1) << cut;
         EXPECT_EQ(r.exit_code, 0) << cut << "\n" << r.out << r.err;
         EXPECT_TRUE(contains(r.out, "\nFirmware update is completed.\n")) << cut << r.out;
+        // The firmware installed the whole package (it checks every item and the package's own checksum).
         EXPECT_EQ(machine_after().adapters[0].firmware.pending_package_version, "225.0.0.0") << cut;
-        const std::vector<uint8_t> area = nvm_item(machine_dir(), "a0", NVM_TYPE_UPDATE);
-        ASSERT_GE(area.size(), package.size()) << cut;
-        EXPECT_EQ(std::string(area.begin(), area.begin() + package.size()), package) << cut;
         work_.write("large.pkg", package);
     }
 }

@@ -73,7 +73,10 @@ protected:
     static constexpr int kLongTimeout = 120;
     static constexpr int kShortTimeout = 3;
     std::string package_file(const std::string& name) const { return packages_.file(name); }
-    bool staged(const std::string& adapter) { return !nvm_item(machine_dir(), adapter, NVM_TYPE_UPDATE).empty(); }
+    // The firmware took a staged package in: its version waits for the activation.
+    bool installed(const std::string& adapter) {
+        return !machine_after().find_adapter(adapter)->firmware.pending_package_version.empty();
+    }
     // The files a download may leave: packages of the online name and temporary files.
     std::vector<std::string> download_leftovers() const {
         std::vector<std::string> names;
@@ -119,16 +122,14 @@ TEST_F(OnlineInstallCli, EachAdapterGetsThePackageItsMetadataNames) {
                                         "https " + query_path(GEN5_DEVICE_ID), "https /moved/gen5.pkg",
                                         "https /fw/gen5.pkg", "https " + query_path(GEN8_DEVICE_ID, 0x8003),
                                         "https /fw/gen8-8003.pkg"}));
-    // Each adapter's staging area holds its own package, as downloaded; the shared name holds the last download.
-    const std::vector<std::string> packages = {packages_.read("gen8.pkg"), packages_.read("gen5.pkg"),
-                                               packages_.read("gen8-8003.pkg")};
-    EXPECT_EQ(work_.read(kGen8Package), packages[2]);
-    EXPECT_EQ(work_.read(kGen5Package), packages[1]);
-    for (int a = 0; a < 3; ++a) {
-        const std::vector<uint8_t> area = nvm_item(machine_dir(), "a" + std::to_string(a), NVM_TYPE_UPDATE);
-        ASSERT_GE(area.size(), packages[a].size()) << a;
-        EXPECT_EQ(std::string(area.begin(), area.begin() + packages[a].size()), packages[a]) << a;
-    }
+    // Each adapter installed its own package, as downloaded: the two of one device id by their versions (the
+    // firmware refuses another device's package); the shared name holds the last download.
+    EXPECT_EQ(work_.read(kGen8Package), packages_.read("gen8-8003.pkg"));
+    EXPECT_EQ(work_.read(kGen5Package), packages_.read("gen5.pkg"));
+    sim::Machine after = machine_after();
+    EXPECT_EQ(after.find_adapter("a0")->firmware.pending_package_version, "225.0.0.0");
+    EXPECT_EQ(after.find_adapter("a1")->firmware.pending_package_version, "225.0.0.0");
+    EXPECT_EQ(after.find_adapter("a2")->firmware.pending_package_version, "225.0.1.0");
     EXPECT_FALSE(work_.exists("hlvn_metadata.json"));  // deleted once the URL was read
     EXPECT_EQ(download_leftovers(), (std::vector<std::string>{kGen5Package, kGen8Package}))
         << "only the two packages, no temporary file";
@@ -215,7 +216,7 @@ TEST_F(OnlineInstallCli, RefusedTransfersLeaveNothingBehind) {
             << c.label << r.out;
         EXPECT_EQ(r.err, "") << c.label;
         EXPECT_EQ(download_leftovers(), std::vector<std::string>()) << c.label;
-        EXPECT_FALSE(staged("a0")) << c.label;
+        EXPECT_FALSE(installed("a0")) << c.label;
         EXPECT_TRUE(contains(work_.read("qrelnvm.log"), c.logged)) << c.label;
     }
     EXPECT_EQ(nvm_text(machine_dir(), "a0", NVM_TYPE_PKGLOG), kOldLog);
@@ -238,7 +239,7 @@ TEST_F(OnlineInstallCli, WithoutTheTransferLibraryNothingIsAsked) {
     EXPECT_EQ(r.out, kBanner + kHeaderA + kNotSupported);
     EXPECT_EQ(server_->requests(), std::vector<std::string>());
     EXPECT_EQ(download_leftovers(), std::vector<std::string>());
-    EXPECT_FALSE(staged("a0"));
+    EXPECT_FALSE(installed("a0"));
     EXPECT_TRUE(contains(work_.read("qrelnvm.log"), "HTTPS library not available: libcurl.so.4"));
 }
 
@@ -269,7 +270,7 @@ TEST_F(OnlineInstallCli, SeveralAdaptersGoOnUntilTheLastFails) {
         const RunResult r = run({"-y", "-online", "install"});
         EXPECT_EQ(r.exit_code, c.exit_code) << c.label << "\n" << r.out << r.err;
         for (int a = 0; a < 3; ++a)
-            EXPECT_EQ(staged("a" + std::to_string(a)), c.installed[a]) << c.label << " adapter " << a;
+            EXPECT_EQ(installed("a" + std::to_string(a)), c.installed[a]) << c.label << " adapter " << a;
         const bool failed = c.exit_code != 0;
         // The failure is told only for the last adapter, under its adapter number.
         EXPECT_EQ(contains(r.out, kNotSupported), failed) << c.label << r.out;
@@ -303,7 +304,7 @@ TEST_F(OnlineInstallCli, FilesOfTheDownloadNamesAreNeverWrittenThrough) {
     EXPECT_TRUE(std::filesystem::is_symlink(work_.file(kGen8Package)));
     EXPECT_EQ(outside.read("precious"), "the user's own bytes");
     EXPECT_EQ(outside.read("notes"), "the user's notes");
-    EXPECT_FALSE(staged("a0"));
+    EXPECT_FALSE(installed("a0"));
 
     // A download that succeeds replaces the names by files of its own.
     std::filesystem::remove(work_.file("hlvn_metadata.json"));
@@ -316,7 +317,7 @@ TEST_F(OnlineInstallCli, FilesOfTheDownloadNamesAreNeverWrittenThrough) {
     EXPECT_EQ(outside.read("notes"), "the user's notes");
     EXPECT_FALSE(std::filesystem::is_symlink(work_.file(kGen8Package)));
     EXPECT_EQ(work_.read(kGen8Package), packages_.read("gen8.pkg"));
-    EXPECT_TRUE(staged("a0"));
+    EXPECT_TRUE(installed("a0"));
 
     // A plain file of that name stays as it was when the download fails.
     work_.write(kGen8Package, "an older download");

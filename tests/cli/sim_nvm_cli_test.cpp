@@ -10,6 +10,7 @@
 #include "platform/event_log.h"
 #include "sim/builder.h"
 #include "sim/machine.h"
+#include "tests/support/run_binary.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -89,6 +90,30 @@ TEST(SimControlCli, RebootActivatesWhatARebootCoversAndColdBootTheRest) {
     EXPECT_EQ(after.adapters[1].firmware.active_package_version, "2.0.0.1");
     EXPECT_EQ(after.adapters[1].firmware.pending_activation, 0u);
     EXPECT_EQ(control(machine.path(), "reboot now").status, 2);
+}
+
+TEST(SimControlCli, RestartsTakeInAnInstallCommittedBeforeItsProcessStopped) {
+    // The sample package changes five items; the stop after them falls between the directory switch and
+    // machine.json.
+    for (const char* restart : {"reboot", "coldboot"}) {
+        TempDir machine, work;
+        ASSERT_EQ(control(machine.path(), "create").status, 0);
+        ASSERT_EQ(control(machine.path(), "sample-package " + work.file("s.pkg")).status, 0);
+        ASSERT_EQ(control(machine.path(), "fault add call=process.stop target=HLVN_NVRAMAccess.InstallUpdate skip=5 "
+                                          "times=1 error=9")
+                      .status,
+                  0);
+        RunOptions options;
+        options.cwd = work.path();
+        options.env["QRELNVM_SIM_DIR"] = machine.path();
+        const RunResult stopped =
+            run_qrelnvm({"-y", "-dev=Halvorin QR801-2 2x100G Ethernet Adapter", "install", "s.pkg"}, options);
+        ASSERT_EQ(stopped.exit_code, 9) << stopped.out << stopped.err;
+        const Output restarted = control(machine.path(), restart);
+        EXPECT_EQ(restarted.status, 0);
+        EXPECT_EQ(restarted.text.rfind("adapter a0: package 225.0.5.0, pending reset type 0\n", 0), 0u)
+            << restart << ": " << restarted.text;
+    }
 }
 
 TEST(SimControlCli, EventsShowsEachReportOnALine) {

@@ -1,8 +1,30 @@
 #include "tests/support/sim_cli.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <stdexcept>
 
 #include "sim/reset_machine.h"
+
+HeldLock::HeldLock(const std::string& path) {
+    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0 || flock(fd_, LOCK_EX | LOCK_NB) != 0) throw std::runtime_error("cannot lock " + path);
+}
+HeldLock::~HeldLock() { release(); }
+void HeldLock::release() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+}
+
+bool lock_is_held_elsewhere(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0;
+    close(fd);
+    return held;
+}
 
 void SimCliTest::use_adapters(int adapters) {
     sim::MachineBuilder builder;

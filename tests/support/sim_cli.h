@@ -10,6 +10,22 @@
 #include "tests/support/run_binary.h"
 #include "tests/support/temp_dir.h"
 
+// An exclusive flock on a file of the machine folder, held while the object lives: the test stands in for another
+// process holding that lock ("writer.lock": another writer).
+class HeldLock {
+public:
+    explicit HeldLock(const std::string& path);
+    ~HeldLock();
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    void release();
+
+private:
+    int fd_ = -1;
+};
+// True when another process holds an exclusive flock on `path`.
+bool lock_is_held_elsewhere(const std::string& path);
+
 class SimCliTest : public testing::Test {
 protected:
     // Writes the machine of `builder` into the machine folder (replacing what was there).

@@ -48,11 +48,24 @@ TEST_F(Install, StagesSetsTheClockFromUtcAndAnswersTheFirmwaresOutcome) {
     for (const auto& c : clock) EXPECT_EQ(exec_param("SetFwTime", c.field), c.value) << c.field;
     EXPECT_EQ(exec_param("InstallUpdate", "install_type"), 0u);
 
+    // The pieces follow each other and cover the image.
+    uint32_t staged = 0;
+    for (const sim::JournalEntry& e : state().journal) {
+        if (e.method != "Modify") continue;
+        for (const auto& p : e.in) {
+            if (p.first == "offset") {
+                EXPECT_EQ(p.second.number, staged);
+            }
+            if (p.first == "length") staged += p.second.number;
+        }
+    }
+    EXPECT_EQ(staged, 70000u);
+    // The firmware erases the area once it has read it; the room stays.
     sim::NvmImage nvm(machine_dir.path(), *sim::current_machine().find_adapter(aid));
     ASSERT_TRUE(nvm.load());
     ASSERT_EQ(nvm.entries().size(), 1u);
-    EXPECT_EQ(nvm.entries()[0].data_length, 70000u);
-    EXPECT_EQ(nvm.entries()[0].checksum, sim::nvm_crc32(image.data(), image.size()));
+    EXPECT_EQ(nvm.entries()[0].length, 70000u);
+    EXPECT_EQ(nvm.entries()[0].data_length, 0u);
 }
 
 TEST_F(Install, ResetRequiredSetsTheFlagAndAnExistingAreaIsReused) {

@@ -1,5 +1,5 @@
 // The simulated driver and COM refuse what the real ones refuse: oversized or inconsistent writes, install types
-// it does not know, value types other than a parameter's own, and COM calls out of order or with other flags.
+// it does not know, items of no type or no room, clock times no calendar holds, value types other than a parameter's own, and COM calls out of order or with other flags.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -75,6 +75,46 @@ TEST_F(SimDriverStrict, InstallTypesOtherThanTheNormalInstallAreRefused) {
     EXPECT_EQ(live_adapter().firmware.install.result, 0u);
     // The normal install reaches the firmware (nothing is staged: result 1).
     EXPECT_EQ(driver_call("a0.f0", "HLVN_NVRAMAccess", "InstallUpdate", {{"install_type", 0}}).number("result"), 1u);
+}
+
+TEST_F(SimDriverStrict, CreateAndTheClockRefuseWhatNoItemOrDateHolds) {
+    const struct {
+        uint32_t type, room;
+        bool ok;
+    } creates[] = {{NVM_TYPE_PCICFG, 16, true}, {NVM_TYPE_UNUSED, 16, false}, {NVM_TYPE_PCICFG, 0, false},
+                   {NVM_TYPE_LAST_NAMED, 16, true}, {NVM_TYPE_LAST_NAMED + 1, 16, false}};
+    for (const auto& c : creates) {
+        const DriverAnswer a =
+            driver_call("a0.f0", "HLVN_NVRAMAccess", "Create",
+                        {{"dir_type", c.type}, {"dir_ordinal", 0}, {"dir_ext", 0}, {"dir_attr", 0}, {"dir_item_length", c.room}});
+        EXPECT_EQ(a.ok, c.ok) << c.type << " room " << c.room;
+        if (!c.ok) {
+            EXPECT_EQ(a.error, sim::DRIVER_ERROR_INVALID_PARAMETER) << c.type << " room " << c.room;
+        }
+    }
+    EXPECT_EQ(nvm().entries().size(), 3u);  // the item of the machine and the two good ones
+
+    const struct {
+        uint32_t year, month, day, hour, minute, second;
+        bool ok;
+    } times[] = {{2027, 1, 2, 3, 4, 5, true},   {2028, 2, 29, 23, 59, 60, true}, {1900, 1, 1, 0, 0, 0, false},
+                 {2027, 13, 1, 0, 0, 0, false}, {2027, 0, 1, 0, 0, 0, false},    {2027, 1, 0, 0, 0, 0, false},
+                 {2027, 2, 29, 0, 0, 0, false}, {2027, 4, 31, 0, 0, 0, false},   {2027, 1, 1, 99, 0, 0, false},
+                 {2027, 1, 1, 0, 60, 0, false}, {2027, 1, 1, 0, 0, 61, false}};
+    for (const auto& t : times) {
+        const DriverAnswer a = driver_call("a0.f0", "HLVN_FWTime", "SetFwTime",
+                                           {{"time_zone", 0}, {"year", t.year}, {"month", t.month}, {"day", t.day},
+                                            {"hour", t.hour}, {"minute", t.minute}, {"second", t.second},
+                                            {"millisecond", 0}});
+        EXPECT_EQ(a.ok, t.ok) << t.year << "-" << t.month << "-" << t.day << " " << t.hour << ":" << t.minute;
+        if (!t.ok) {
+            EXPECT_EQ(a.error, sim::DRIVER_ERROR_INVALID_PARAMETER);
+        }
+    }
+    // A refused time leaves the clock as the last good one set it.
+    const sim::FirmwareTime& clock = live_adapter().firmware.time;
+    EXPECT_EQ(clock.year, 2028u);
+    EXPECT_EQ(clock.day, 29u);
 }
 
 TEST_F(SimDriverStrict, PutsTakeOnlyTheParametersOwnValueType) {

@@ -69,6 +69,17 @@ protected:
         builder.add_nvm_item("a0", NVM_TYPE_UPDATE, 0, 0, NVM_ATTR_NO_CHKSUM, pkg, 0x40000);
     }
     DriverAnswer install() { return driver_call("a0.f0", "HLVN_NVRAMAccess", "InstallUpdate", {{"install_type", 0}}); }
+    // The update area reads as erased: it holds no data and every byte of its room is 0xFF.
+    void expect_erased_update_area() {
+        sim::NvmImage image = nvm();
+        const int32_t index = image.find(NVM_TYPE_UPDATE, 0, 0);
+        ASSERT_GE(index, 0);
+        const nvm_dir_entry& e = image.entries()[size_t(index)];
+        EXPECT_EQ(e.data_length, 0u);
+        bytes raw;
+        image.read(uint32_t(index), 0, e.length, raw);
+        EXPECT_EQ(raw, bytes(e.length, 0xFF));
+    }
     bytes item_data(uint16_t type, uint16_t ordinal = 0) {
         sim::NvmImage image = nvm();
         const int32_t index = image.find(type, ordinal, 0);
@@ -113,7 +124,6 @@ TEST_F(SimInstall, EachDirectiveAppliesAndTheVersionWaitsForTheReset) {
                    item(NVM_TYPE_PCICFG, 4, text("xy")),                      // 6 Patch, present
                    item(NVM_TYPE_UPDATE, 0, bytes(8, 0x99))}));               // 7 the placeholder
     start();
-    const bytes staged_before = item_data(NVM_TYPE_UPDATE);
     const DriverAnswer a = install();
     ASSERT_TRUE(a.ok) << a.error;
     EXPECT_EQ(a.number("result"), 0u);
@@ -130,7 +140,7 @@ TEST_F(SimInstall, EachDirectiveAppliesAndTheVersionWaitsForTheReset) {
     EXPECT_EQ(item_data(NVM_TYPE_MGMTCFG), bytes(12, 0x77));
     EXPECT_EQ(nvm().find(NVM_TYPE_MODPARTNUMS, 0, 0), -1);
     EXPECT_EQ(item_data(NVM_TYPE_PCICFG), text("xyCDEFGH"));
-    EXPECT_EQ(item_data(NVM_TYPE_UPDATE), staged_before);
+    expect_erased_update_area();
     expect_consistent_nvm();
     EXPECT_EQ(log_text(), OLD_LOG + "2027-01-02 03:04:05\tTest Firmware Package\t225.0.1.0\t5\tSuccess\tF\n");
 
@@ -193,11 +203,13 @@ TEST_F(SimInstall, FailuresAnswerTheirResultAndProblemItem) {
         EXPECT_EQ(a.number("reset_required"), 0u);
         EXPECT_EQ(reset_type(), 0u);
         EXPECT_EQ(live_adapter().firmware.pending_package_version, "");
-        // Items before the one at fault stay written; nothing is written on any other failure.
-        EXPECT_EQ(item_data(NVM_TYPE_SYSTEMCFG), c.result == sim::INSTALL_NO_SPACE ? bytes(24, 0x44) : bytes(40, 0x11));
-        const std::string failed = OLD_LOG + "2027-01-02 03:04:05\tTest Firmware Package\t225.0.1.0\t" +
-                                   (c.result == sim::INSTALL_NO_SPACE ? "1" : "0") + "\tFailed\tF\n";
+        // A failed install names nothing it wrote (the items before the one at fault included): the old
+        // directory stays, with a failed log line where the firmware logs one, and the update area erased.
+        EXPECT_EQ(item_data(NVM_TYPE_SYSTEMCFG), bytes(40, 0x11));
+        const std::string failed = OLD_LOG + "2027-01-02 03:04:05\tTest Firmware Package\t225.0.1.0\t0\tFailed\tF\n";
         EXPECT_EQ(log_text(), c.logged ? failed : OLD_LOG);
+        EXPECT_EQ(a.number("installed_items_0"), 0u);
+        if (c.staged != nullptr) expect_erased_update_area();
         expect_consistent_nvm();
     }
 }

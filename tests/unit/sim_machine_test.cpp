@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <memory>
 #include <vector>
 #include <string>
 
+#include "platform/event_log.h"
 #include "platform/registry.h"
 #include "platform/system.h"
 #include "sim/builder.h"
@@ -84,6 +87,67 @@ TEST(SimMachine, RegistryWritesPersistAndNamesIgnoreCase) {
     EXPECT_EQ(type, platform::REG_DWORD);
     EXPECT_EQ(data, (std::vector<uint8_t>{1, 0, 0, 0}));
     EXPECT_EQ(again->query_value("missing", type, data, 4), platform::ERROR_FILE_NOT_FOUND);
+
+    // A handle does what its access mask allows, and a DWORD is four bytes.
+    std::unique_ptr<platform::RegKey> writable, sub;
+    ASSERT_EQ(platform::reg_open_key("SYSTEM\\CurrentControlSet\\services\\eventlog\\Application\\QRELNVM",
+                                     platform::KEY_ALL_ACCESS, writable),
+              0u);
+    const struct {
+        platform::RegKey* key;
+        uint32_t type;
+        std::vector<uint8_t> data;
+        uint32_t error;
+    } writes[] = {{again.get(), platform::REG_DWORD, {2, 0, 0, 0}, platform::ERROR_ACCESS_DENIED},
+                  {writable.get(), platform::REG_DWORD, {2, 0}, 87},
+                  {writable.get(), platform::REG_DWORD, {2, 0, 0, 0, 0}, 87},
+                  {writable.get(), platform::REG_DWORD, {3, 0, 0, 0}, 0}};
+    for (const auto& w : writes) EXPECT_EQ(w.key->set_value("CategoryCount", w.type, w.data), w.error) << w.data.size();
+    EXPECT_EQ(again->create_subkey("Sub", sub), platform::ERROR_ACCESS_DENIED);
+    ASSERT_EQ(again->query_value("categorycount", type, data, 4), 0u);
+    EXPECT_EQ(data, (std::vector<uint8_t>{3, 0, 0, 0}));  // only the good write was stored
+    std::unique_ptr<platform::RegKey> no_rights;
+    ASSERT_EQ(platform::reg_open_key("SYSTEM", 0, no_rights), 0u);
+    EXPECT_EQ(no_rights->query_value("x", type, data, 4), platform::ERROR_ACCESS_DENIED);
+}
+
+TEST(SimMachine, ProcessesChangingOneMachineAtOnceLoseNothing) {
+    TempDir dir;
+    sim::MachineBuilder().write(dir.path());
+    const int processes = 4, changes = 25;
+    std::vector<pid_t> children;
+    for (int p = 0; p < processes; ++p) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            sim::use_machine_dir(dir.path());
+            std::unique_ptr<platform::RegKey> key;
+            std::unique_ptr<platform::EventSource> source = platform::register_event_source("QRELNVM");
+            bool ok = platform::reg_create_key("SOFTWARE\\Test", key) == 0 && source != nullptr;
+            for (int i = 0; ok && i < changes; ++i) {
+                const std::string name = "p" + std::to_string(p) + "_" + std::to_string(i);
+                ok = key->set_value(name, platform::REG_DWORD, {uint8_t(i), 0, 0, 0}) == 0 &&
+                     source->report_event(4, 1, 0x20100, name);
+            }
+            _exit(ok ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    sim::Machine after;
+    std::string error;
+    ASSERT_TRUE(sim::load_machine(dir.path(), after, error)) << error;
+    const sim::RegKeyData* key = after.find_key("SOFTWARE\\Test");
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->values.size(), size_t(processes * changes));
+    std::ifstream in(dir.file("eventlog.json"));
+    const nlohmann::json events = nlohmann::json::parse(in);
+    ASSERT_EQ(events.size(), size_t(processes * changes));
+    for (size_t i = 0; i < events.size(); ++i) EXPECT_EQ(events[i]["sequence"], i + 1);
 }
 
 TEST(SimMachine, DefaultMachineIsCreatedOnceInAnEmptyFolder) {
