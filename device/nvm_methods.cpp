@@ -90,8 +90,12 @@ int32_t qrelnvmGetItem(const char* adapter, uint32_t index, uint32_t offset, uin
     uint32_t received = length;
     uint64_t held = 0;
     if (!wmi_get_bytes(call.out(), u"buffer", buffer, received, &held)) return FAILED;
-    // An answer of more bytes than were asked for is not a read of what was asked: nothing of it is handed on.
-    if (held > length) return HVCRETVAL_INVALID_LENGTH;
+    // An answer of more bytes than were asked for is not a read of what was asked: nothing of it is handed on,
+    // not even to a caller that shows what it finds in the buffer whatever the status.
+    if (held > length) {
+        std::memset(buffer, 0, length);
+        return HVCRETVAL_INVALID_LENGTH;
+    }
     length = received;
     return 0;
 }

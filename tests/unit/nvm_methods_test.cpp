@@ -192,13 +192,15 @@ TEST_F(Nvm, FailuresFollowTheirConventions) {
     EXPECT_EQ(buffer[1], 0xA2);
     EXPECT_EQ(buffer[2], 0);
 
-    // A long answer is a failed read: the length stays as asked.
+    // A long answer is a failed read: the length stays as asked, and none of its bytes is left in the buffer.
     builder.machine().faults.clear();
     builder.add_fault("wmi.answer", "HLVN_NVRAMAccess.Read.buffer").data.assign(9, 0xAB);
     start();
     length = 8;
+    std::memset(buffer, 0, sizeof buffer);
     EXPECT_EQ(qrelnvmGetItem(name.c_str(), 0, 0, buffer, length), HVCRETVAL_INVALID_LENGTH);
     EXPECT_EQ(length, 8u);
+    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + sizeof buffer), std::vector<uint8_t>(sizeof buffer, 0));
 }
 
 TEST_F(Nvm, CreateFailingWithLastErrorZeroWritesNothing) {
