@@ -1,10 +1,10 @@
 #include "update/install_front_end.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "device/adapter_pfs.h"
 #include "device/device_record.h"
 #include "device/device_info.h"
 #include "device/platform_services.h"
@@ -86,13 +86,10 @@ void read_nvm_version(const char* device, char* text, size_t size) {
 
 // The first record of the adapter with this key.
 bool first_record_of(const char* key, device_record& record) {
-    for (int i = 0; i < g_device_count; ++i) {
-        if (std::strcmp(g_device_records[i].adapter_key, key) == 0) {
-            record = g_device_records[i];
-            return true;
-        }
-    }
-    return false;
+    const std::vector<device_record*> records = qrel_nvm_adapter_records(key);
+    if (records.empty()) return false;
+    record = *records.front();
+    return true;
 }
 
 // The package files the install names: the files of the command line, else the expansion of the package path.
