@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "config/option_device.h"
 #include "config/option_parse.h"
 #include "config/option_table.h"
 #include "image/status_codes.h"
@@ -142,9 +143,7 @@ int qrelnvm_get_option_value_name(const nvm_option_request* request, char* name,
     const nvm_option_def* row = nvm_option_find_by_id(request->option_num);
     if (row == nullptr) return HVCRETVAL_FAILURE;
     // Only the low 32 bits of the value count.
-    const size_t bytes = request->length_bytes < 4 ? request->length_bytes : 4;
-    uint32_t value = 0;
-    for (size_t i = 0; i < bytes; ++i) value |= static_cast<uint32_t>(request->value[i]) << (8 * i);
+    const uint32_t value = static_cast<uint32_t>(option_request_value(*request));
     const char* found = nvm_option_value_name_of(row->value_names, value);
     if (found != nullptr && name != nullptr && name_size > 0) {
         std::strncpy(name, found, name_size - 1);

@@ -43,13 +43,6 @@ int32_t access(const char* selector, nvm_option_request* request, uint16_t optio
                                   false);
 }
 
-uint32_t request_number(const nvm_option_request& request) {
-    uint32_t n = 0;
-    const int bytes = request.length_bytes < 4 ? request.length_bytes : 4;
-    for (int i = bytes - 1; i >= 0; --i) n = n << 8 | request.value[i];
-    return n;
-}
-
 }  // namespace
 
 int32_t qrelnvm_set_resmgmt_option_triplet(const char* selector, nvm_option_request* request, uint16_t domain,
@@ -105,7 +98,7 @@ int32_t resmgmt_group_get(const resmgmt_adapter& a, size_t pf, int keyword, uint
     nvm_option_request request{};
     number = 0;
     const int32_t status = group_access(a, pf, keyword, 0, OP_GET, request);
-    if (status == 0) number = request_number(request);
+    if (status == 0) number = static_cast<uint32_t>(option_request_value(request));
     return status;
 }
 
