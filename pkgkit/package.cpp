@@ -81,7 +81,8 @@ bool fix_pkg_crc(bytes& file, size_t start) {
     const size_t length = file.size() - start;
     const uint32_t t = uint32_t(file[start + 4]) | (uint32_t(file[start + 5]) << 8) |
                        (uint32_t(file[start + 6]) << 16) | (uint32_t(file[start + 7]) << 24);
-    if (t < 4 || t > length) return false;
+    // The checksum goes into the trailer's last 4 bytes, which must not reach into the 8 bytes just read.
+    if (t < 4 || t > length - 8) return false;
     put32(file, file.size() - 4, crc32(file.data() + start, length - t));
     return true;
 }

@@ -49,7 +49,8 @@ bytes property_stream(const std::vector<Prop>& props, bool end_record);
 bytes package(const PackageDescription& desc);
 
 // Recomputes the checksum in the last 4 bytes of the package that starts at `start` of `file` and runs to its
-// end. False, changing nothing, when those bytes hold no header or a trailer length T below 4 or beyond them.
+// end. False, changing nothing, when those bytes hold no header or a trailer length T below 4 or beyond the
+// bytes after the header's first 8.
 [[nodiscard]] bool fix_pkg_crc(bytes& file, size_t start = 0);
 
 struct EnvelopeImage {

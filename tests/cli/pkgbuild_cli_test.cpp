@@ -164,6 +164,9 @@ TEST(PackageBuilder, BuildsOrRefusesWholeDescriptions) {
         {"neither", R"({"neither": 1})", 1, "a description names a \"package\" or an \"image\""},
         {"fix-crc-after-truncate", R"({"package": {}, "break": [{"truncate": 0}, "fix_crc"]})", 1,
          "fix_crc: no package header with a trailer of 4 bytes or more at offset 0 of 0 bytes"},
+        // Ten bytes left: a trailer of 4 at the end would overwrite the trailer length it was found by.
+        {"fix-crc-trailer-over-header", R"({"package": {}, "break": [{"truncate": 10}, "fix_crc"]})", 1,
+         "fix_crc: no package header with a trailer of 4 bytes or more at offset 0 of 10 bytes"},
         {"fix-crc-cut-envelope", R"({"package": {}, "envelope": {}, "break": [{"truncate": 30}, "fix_crc"]})", 1,
          "fix_crc: no package header with a trailer of 4 bytes or more at offset 23 of 30 bytes"},
         {"fix-crc-without-trailer", R"({"package": {"trailer_length": 0}, "break": ["fix_crc"]})", 1, "fix_crc:"},
