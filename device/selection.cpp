@@ -55,8 +55,10 @@ int32_t qrel_nvm_find_device(const char* selector, uint8_t mode, device_record& 
     return NOT_FOUND;
 }
 
-const char* qrel_nvm_adapter_name_of(const char* selector, device_record& record) {
-    return qrel_nvm_find_device(selector, selection_mode, record) == 0 ? record.adapter_name : selector;
+const char* qrel_nvm_adapter_name_of(const char* selector, device_record& record, int32_t* found) {
+    const int32_t status = qrel_nvm_find_device(selector, selection_mode, record);
+    if (found != nullptr) *found = status;
+    return status == 0 ? record.adapter_name : selector;
 }
 
 bool qrel_nvm_parse_pci_address(const char* text) {

@@ -24,8 +24,9 @@ extern const char* const PCI_DEVICE_MARKER;  // "qrel_pci_dev"
 // 0 and a copy of the first matching record, or 17.
 [[nodiscard]] int32_t qrel_nvm_find_device(const char* selector, uint8_t mode, device_record& record);
 // The adapter name the device calls go to: that of the record `selector` selects in the run's selection mode
-// (copied into `record`), or the selector itself when none matches.
-const char* qrel_nvm_adapter_name_of(const char* selector, device_record& record);
+// (copied into `record`), or the selector itself when none matches. `found`, when given, receives the lookup's
+// status.
+const char* qrel_nvm_adapter_name_of(const char* selector, device_record& record, int32_t* found = nullptr);
 bool qrel_nvm_parse_pci_address(const char* text);
 bool is_mac_address(const char* text);
 // A newly allocated copy of the matching record's adapter name (free with free()), or null.

@@ -241,8 +241,8 @@ int32_t qrelnvm_invoke_device_reset(const install_entry& entry) {
 int32_t qrelnvm_reset_command(const char* selector, cli_option_block& block) {
     // The selector may be a MAC address or a PCI location; the adapter's calls go to its name.
     device_record record{};
-    const int32_t found = qrel_nvm_find_device(selector, selection_mode, record);
-    const char* adapter = found == 0 ? record.adapter_name : selector;
+    int32_t found = 0;
+    const char* adapter = qrel_nvm_adapter_name_of(selector, record, &found);
     uint8_t reset_type = 0;
     if (qrel_nvm_query_fw_status(adapter, 0, 0, reset_type) != 0) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "Failed to query fw reboot status.\n");
