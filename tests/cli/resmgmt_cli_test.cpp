@@ -249,6 +249,11 @@ TEST_F(ResmgmtCli, FailingOptionAccessEndsWithTheStatus) {
         {"firmware status", "HLVN_NVRAMAccess.QueryFwStatus", 0, 7, {A, "resmgmt", "min", "20", "30"}, -7,
          raised + "Warning : Minimum value is greater than Maximum for instance 1, Max value will be changed to Min\n" +
              APPLIED},
+        // -256: a failure whose low 8 bits are 0 still ends the process with a failing status
+        {"firmware status of a multiple of 256", "HLVN_NVRAMAccess.QueryFwStatus", 0, 256,
+         {A, "resmgmt", "min", "20", "30"}, -256,
+         raised + "Warning : Minimum value is greater than Maximum for instance 1, Max value will be changed to Min\n" +
+             APPLIED},
     };
     for (const Case& c : cases) {
         build([&](sim::MachineBuilder& b) {
