@@ -10,6 +10,7 @@
 
 #include "image/nvm_types.h"
 #include "pkgkit/crypto.h"
+#include "temp_stream.h"
 
 using pkgkit::bytes;
 
@@ -39,7 +40,7 @@ inline nvm_dir_entry entry_for(uint16_t type, const bytes& data, uint16_t attr =
 // Everything `print` writes to a FILE*, as text.
 template <typename F>
 std::string capture_stream(F print) {
-    FILE* f = tmpfile();
+    FILE* f = temp_stream();
     print(f);
     fflush(f);
     rewind(f);

@@ -8,6 +8,7 @@
 #include "device/device_record.h"
 #include "update/online_lookup.h"
 #include "update/online_metadata.h"
+#include "temp_stream.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ struct SearchCase {
 };
 
 metadata_search_result search(const std::string& document, const char* key, std::string& value) {
-    FILE* stream = std::tmpfile();
+    FILE* stream = temp_stream();
     if (stream == nullptr) return METADATA_KEY_MISSING;
     std::fwrite(document.data(), 1, document.size(), stream);
     std::rewind(stream);

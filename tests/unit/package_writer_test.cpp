@@ -44,7 +44,7 @@ Written write(const PackageDescription& desc, bool check_images = true, std::vec
         data.push_back(it.data.empty() ? nullptr : it.data.data());
     }
     if (data_override) data = *data_override;
-    FILE* f = tmpfile();
+    FILE* f = temp_stream();
     fputs("old contents that must go away, longer than the package may be ..........................", f);
     w.index = 77;
     w.code = qrelnvmWritePkg(f, uint32_t(stream.size()), null_stream ? nullptr : stream.data(),
@@ -275,7 +275,7 @@ TEST(PackageWriter, BackupShapedPackage) {
         records.push_back(record_of(it));
         data.push_back(it.data.empty() ? nullptr : it.data.data());
     }
-    FILE* f = tmpfile();
+    FILE* f = temp_stream();
     int32_t idx;
     ASSERT_EQ(qrelnvmWritePkg(f, sizeof stream, stream, uint32_t(records.size()), records.data(), data.data(), &idx,
                               true),
