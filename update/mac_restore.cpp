@@ -80,14 +80,18 @@ bool confirm_mac(const char* adapter, const pci_place& place, uint16_t function_
 }
 
 // How many functions the adapter has option instances for: 16 from generation 8 on, else its function
-// configuration items; -1 when none is found.
-int function_count(const char* device) {
+// configuration items; -1 when none is found, with `unread` set when the directory could not be read.
+int function_count(const char* device, bool& unread) {
+    unread = false;
     uint32_t generation = 0;
     qrel_nvm_get_device_kind(device, generation);
     if (generation >= 8) return MAC_SAVE_MAX_FUNCTIONS;
     nvm_dir_entry entries[DIRECTORY_MAX];
     uint32_t count = 0;
-    if (qrelnvmGetDir(device, count, entries, DIRECTORY_MAX) != 0) count = 0;
+    if (qrelnvmGetDir(device, count, entries, DIRECTORY_MAX) != 0) {
+        unread = true;
+        count = 0;
+    }
     int n = 0;
     for (uint32_t i = 0; i < count && i < DIRECTORY_MAX; ++i) n += entries[i].type == FUNCTION_CFG_TYPE;
     if (n == 0) return -1;
@@ -140,10 +144,22 @@ int32_t restore_row(const saved_mac_row& row) {
 unsaved_mac qrel_nvm_save_mac(const char* device) {
     unsaved_mac unsaved;
     g_saved_macs.clear();
-    const int n = function_count(device);
+    bool directory_unread = false;
+    const int n = function_count(device, directory_unread);
     if (n < 0) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: Function CFG directory not found.\n", "qrel_nvm_save_mac");
         g_saved_mac_valid = false;
+        // Without the directory no function's address was saved, although the functions have addresses.
+        device_record record{};
+        if (directory_unread && qrel_nvm_find_device(device, selection_mode, record) == 0 &&
+            qrel_nvm_adapter_pf_count(record.adapter_key) > 0) {
+            unsaved.function_index = 0;
+            unsaved.domain = record.domain;
+            unsaved.bus = static_cast<uint16_t>(record.bus);
+            unsaved.device = static_cast<uint16_t>(record.device);
+            std::snprintf(unsaved.why, sizeof unsaved.why, "%s",
+                          "the function configuration directory could not be read");
+        }
         return unsaved;
     }
     device_record record{};

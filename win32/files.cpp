@@ -30,9 +30,9 @@ int errno_of(DWORD error) {
     }
 }
 
-// Opens the file itself, never what a link or another reparse point names.
-HANDLE open_plain(const char* path, DWORD access, DWORD disposition, int& error) {
-    const HANDLE h = CreateFileA(path, access, FILE_SHARE_READ, nullptr, disposition,
+// Opens the file itself, never what a link or another reparse point names; others may open it as `share` allows.
+HANDLE open_plain(const char* path, DWORD access, DWORD disposition, DWORD share, int& error) {
+    const HANDLE h = CreateFileA(path, access, share, nullptr, disposition,
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         error = errno_of(GetLastError());
@@ -202,7 +202,7 @@ private:
 }  // namespace
 
 std::unique_ptr<RecordFile> create_record_file(const char* path, int& error) {
-    const HANDLE h = open_plain(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, error);
+    const HANDLE h = open_plain(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, FILE_SHARE_READ, error);
     if (h == INVALID_HANDLE_VALUE) return nullptr;
     return std::unique_ptr<RecordFile>(new WindowsRecordFile(h));
 }
@@ -229,7 +229,8 @@ HANDLE create_temporary(const std::string& name, std::string& temporary, int& er
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(entropy()));
         temporary = name + suffix;
-        const HANDLE h = open_plain(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, CREATE_NEW, error);
+        const HANDLE h =
+            open_plain(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, CREATE_NEW, FILE_SHARE_READ, error);
         if (h != INVALID_HANDLE_VALUE || error != EEXIST) return h;
     }
     return INVALID_HANDLE_VALUE;
@@ -289,8 +290,10 @@ int WholeFileWriter::commit(bool& renaming) {
 
 FILE* open_regular_file(const char* path, bool append) {
     int error = 0;
+    // Shared as the C runtime shares what it opens: runs side by side each read the configuration and append to
+    // the one log.
     const HANDLE h = open_plain(path, append ? FILE_APPEND_DATA : GENERIC_READ, append ? OPEN_ALWAYS : OPEN_EXISTING,
-                                error);
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, error);
     if (h == INVALID_HANDLE_VALUE) {
         errno = error;
         return nullptr;

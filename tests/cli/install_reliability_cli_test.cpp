@@ -26,10 +26,10 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 class InstallReliabilityCli : public SimCliTest {
 protected:
     void SetUp() override { make_package(work_, "new.pkg", "225.0.0.0"); }
-    sim::MachineBuilder& fresh(const std::string& log) {
+    sim::MachineBuilder& fresh(const std::string& log, uint16_t device_id = GEN8_DEVICE_ID) {
         std::remove((machine_dir() + "/eventlog.json").c_str());
         builder_ = sim::MachineBuilder();
-        add_install_adapter(builder_, 0, GEN8_DEVICE_ID, log);
+        add_install_adapter(builder_, 0, device_id, log);
         return builder_;
     }
     RunResult install(const std::string& package = "new.pkg") {
@@ -274,21 +274,22 @@ TEST_F(InstallReliabilityCli, ProcessKilledInTheFirmwaresInstallLeavesAnInstalla
 
 namespace {
 
-// A package of `items` (package builder descriptions) for the generation-8 adapter, written as `name`.
+// A package of `items` (package builder descriptions) for the adapters of `device_ids`, written as `name`.
 std::string write_package(const TempDir& dir, const std::string& name, const std::string& version,
-                          const nlohmann::json& items) {
+                          const nlohmann::json& items, const std::vector<uint16_t>& device_ids = {GEN8_DEVICE_ID}) {
     const nlohmann::json desc = {{"package",
                                   {{"properties",
                                     {{{"type", 1}, {"text", "Test firmware"}},
                                      {{"type", 9}, {"text", version}},
-                                     {{"type", 2}, {"u16", {GEN8_DEVICE_ID}}}}},
+                                     {{"type", 2}, {"u16", device_ids}}}},
                                    {"items", items}}}};
     const pkgkit::bytes package = pkgkit::build_from_description(desc);
     dir.write(name, std::string(package.begin(), package.end()));
     return dir.file(name);
 }
 
-// A package whose function-configuration items give functions 0 and 1 the addresses 02-aa-bb-cc-dd-00 and -01.
+// A package whose function-configuration items give functions 0 and 1 the addresses 02-aa-bb-cc-dd-00 and -01,
+// for either generation.
 const std::vector<uint8_t> kPackageMac0 = {0x02, 0xaa, 0xbb, 0xcc, 0xdd, 0x00};
 const std::vector<uint8_t> kPackageMac1 = {0x02, 0xaa, 0xbb, 0xcc, 0xdd, 0x01};
 void write_mac_package(const TempDir& work) {
@@ -304,7 +305,8 @@ void write_mac_package(const TempDir& work) {
     };
     write_package(work, "mac.pkg", "225.0.0.0",
                   {{{"type", 4}, {"description", "boot"}, {"length", 2048}, {"data", {{"bin", {{"code_type", 5}}}}}},
-                   function_cfg(0, kPackageMac0), function_cfg(1, kPackageMac1)});
+                   function_cfg(0, kPackageMac0), function_cfg(1, kPackageMac1)},
+                  {GEN8_DEVICE_ID, GEN5_DEVICE_ID});
 }
 
 }  // namespace
@@ -404,9 +406,11 @@ TEST_F(InstallReliabilityCli, MacWritingPackageIsNotInstalledWhenAFunctionsAddre
     const std::vector<uint8_t> disagreeing = sim::mac_option_value({0x00, 0x0a, 0xf7, 0x11, 0x20, 0xff});
     struct Case {
         const char* label;
-        const char* call;  // the rule on the reads of the address
+        const char* call;  // the rule on the reads of `method`: the address, or the directory that counts functions
         int read;
         std::string line;  // on standard error and in the log; none when the install goes on
+        const char* method = "GetNvmOpt";
+        uint16_t device_id = GEN8_DEVICE_ID;
     };
     const std::string stopped = "Package installation stopped: the MAC Address of Device 0000:3b:00.";
     const std::vector<Case> cases = {
@@ -418,11 +422,17 @@ TEST_F(InstallReliabilityCli, MacWritingPackageIsNotInstalledWhenAFunctionsAddre
         {"second read of function 1 fails", "wmi.method", 5,
          stopped + "1 could not be saved (a second read of 00-0a-f7-11-20-31 failed). Nothing was installed.\n"},
         {"index 2 fails once more", "wmi.method", 6, ""},
+        // Below generation 8 the save counts the functions in the NVM directory, read twice before it.
+        {"the function directory cannot be read", "wmi.method", 2,
+         stopped + "0 could not be saved (the function configuration directory could not be read). Nothing was "
+                   "installed.\n",
+         "GetDirectoryEntries", GEN5_DEVICE_ID},
     };
     for (const Case& c : cases) {
         // Function 1 has its address; the indices from 2 on name no function and fail to read.
-        fresh(kTwoLines).set_option("a0", 1, 1, {1}, sim::mac_option_value({0x00, 0x0a, 0xf7, 0x11, 0x20, 0x31}));
-        sim::FaultRule& rule = builder_.add_fault(c.call, std::string("HLVN_NVRAMAccess.GetNvmOpt") +
+        fresh(kTwoLines, c.device_id)
+            .set_option("a0", 1, 1, {1}, sim::mac_option_value({0x00, 0x0a, 0xf7, 0x11, 0x20, 0x31}));
+        sim::FaultRule& rule = builder_.add_fault(c.call, std::string("HLVN_NVRAMAccess.") + c.method +
                                                               (std::string(c.call) == "wmi.answer" ? ".out_buff" : ""));
         rule.skip = c.read;
         rule.times = 1;

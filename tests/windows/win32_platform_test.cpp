@@ -252,9 +252,17 @@ TEST(Win32Files, WholeFileWriterReplacesTheNameOnlyWhenComplete) {
     EXPECT_EQ(platform::open_regular_file((dir + "\\folder.txt").c_str(), true), nullptr);
     FILE* appended = platform::open_regular_file(file.c_str(), true);
     ASSERT_NE(appended, nullptr);
+    // Runs side by side (a reader beside a writer) each append to the one log and read the configuration.
+    FILE* beside = platform::open_regular_file(file.c_str(), true);
+    ASSERT_NE(beside, nullptr);
+    FILE* read = platform::open_regular_file(file.c_str(), false);
+    ASSERT_NE(read, nullptr);
+    std::fclose(read);
     std::fputs("more\n", appended);
     std::fclose(appended);
-    EXPECT_EQ(disk_bytes(file), "new\r\nmore\r\n");
+    std::fputs("beside\n", beside);
+    std::fclose(beside);
+    EXPECT_EQ(disk_bytes(file), "new\r\nmore\r\nbeside\r\n");
     system_facts::remove_temp_folder(dir);
 }
 
