@@ -106,7 +106,7 @@ WordOutcome handle_command_word(dispatch_run& run, int& slot, int32_t& exit_code
     }
     if (argument != nullptr) run.block.command_argument = argument;
     // A command that writes an adapter holds the writer lock from here, before its early work writes anything.
-    exit_code = qrelnvm_take_writer_lock(run.command_index, qrelnvm_command_words(run));
+    exit_code = qrelnvm_take_writer_lock(run.command_index, argument, qrelnvm_command_words(run));
     if (exit_code != 0) return WordOutcome::EndRun;
     return qrelnvm_early_work(run, exit_code) ? WordOutcome::Continue : WordOutcome::EndRun;
 }

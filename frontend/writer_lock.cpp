@@ -1,14 +1,19 @@
+// Which commands write an adapter, and the writer lock they take for the run before their first write.
 #include "frontend/writer_lock.h"
+
+#include <cstring>
 
 #include "common/command_ids.h"
 #include "frontend/command_check.h"
 #include "frontend/exit_codes.h"
 #include "platform/writer_lock.h"
 
-bool command_writes_adapter(int command_index, const std::vector<std::string>& words) {
+bool command_writes_adapter(int command_index, const char* argument, const std::vector<std::string>& words) {
     switch (command_index) {
-        case CMD_INSTALL:
         case CMD_SETOPTION:
+            // "setoption=?" lists the options that can be set.
+            return argument == nullptr || std::strcmp(argument, "?") != 0;
+        case CMD_INSTALL:
         case CMD_RESET:
         case CMD_SET_BACKUP_POWER_CONFIG:
         case CMD_PRBS_TEST:
@@ -36,8 +41,8 @@ bool command_writes_adapter(int command_index, const std::vector<std::string>& w
     }
 }
 
-int32_t qrelnvm_take_writer_lock(int command_index, const std::vector<std::string>& words) {
-    if (!command_writes_adapter(command_index, words)) return 0;
+int32_t qrelnvm_take_writer_lock(int command_index, const char* argument, const std::vector<std::string>& words) {
+    if (!command_writes_adapter(command_index, argument, words)) return 0;
     // A lock that cannot be made is refused as a busy one: without it the run cannot know it is the only writer.
     if (platform::acquire_writer_lock() == platform::WriterLock::Held) return 0;
     return qrelnvm_print_command_error(command_index, 16);

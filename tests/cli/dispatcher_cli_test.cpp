@@ -221,7 +221,7 @@ TEST_F(DispatcherCli, WritersAreRefusedWhileAnotherWriterHoldsTheLock) {
         {"loopback", "phy_local"},
     };
     const std::vector<std::vector<std::string>> readers = {
-        {"listdev"}, {"getoption=mac_address:0"}, {"resmgmt", "min"}, {"resmgmt", "save", "rm.txt"}, {"livepatch"},
+        {"listdev"}, {"getoption=mac_address:0"}, {"setoption=?"}, {"resmgmt", "min"}, {"resmgmt", "save", "rm.txt"}, {"livepatch"},
         {"mh_pf_alloc"}, {"tsio_function_pin"}, {"loopback"}, {"device_info"}, {"get_sync_ethernet"},
     };
     HeldLock other_writer(machine_dir() + "/writer.lock");
