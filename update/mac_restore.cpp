@@ -224,11 +224,12 @@ unsaved_mac qrel_nvm_save_mac(const char* device) {
 }
 
 bool qrel_nvm_package_writes_macs(const uint8_t* package, size_t length) {
+    // A manifest that cannot be read whole may hold function configuration items: it counts as one that does.
     uint32_t count = 0;
-    if (qrelnvmGetPkgItemCount(package, length, &count) != 0) return false;
+    if (qrelnvmGetPkgItemCount(package, length, &count) != 0) return true;
     for (uint32_t i = 0; i < count; ++i) {
         manifest_item item{};
-        if (qrelnvmReadPkgItems(package, length, i, 1, &item) != 1) return false;
+        if (qrelnvmReadPkgItems(package, length, i, 1, &item) != 1) return true;
         if (item.entry.type == FUNCTION_CFG_TYPE) return true;
     }
     return false;

@@ -37,7 +37,8 @@ struct unsaved_mac {
 // is left out with a failure line on the console; the others are still saved. Returns the first function below the
 // adapter's function count that was left out (the indices above it are only logged).
 unsaved_mac qrel_nvm_save_mac(const char* device);
-// Whether the package holds function-configuration items, which carry the functions' MAC addresses.
+// Whether the package may hold function-configuration items, which carry the functions' MAC addresses (true also
+// when its manifest cannot be read whole).
 [[nodiscard]] bool qrel_nvm_package_writes_macs(const uint8_t* package, size_t length);
 // Writes back each saved address that differs from the current one, and empties the list. 0 when every needed
 // restore succeeded, 1 when the list is empty, else the status of the first restore that failed (each failure is
