@@ -97,7 +97,11 @@ bool qrel_nvm_coredump_list(const char* adapter, std::vector<uint8_t>& list, siz
         received += copied;
         if (piece.flags == 0) {
             count = std::min<size_t>(piece.total_segments, received / LIST_ENTRY_SIZE);
-            return true;
+            // Segments promised and none brought: a dump without a segment holds nothing.
+            if (count == 0)
+                qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: %u segments listed, no entry received\n",
+                            "qrel_nvm_coredump_list", static_cast<unsigned>(piece.total_segments));
+            return count != 0;
         }
         if (piece.bytes.empty() || received == list.size()) {
             qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: more was promised after answer %u, %s\n",

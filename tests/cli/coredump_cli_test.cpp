@@ -203,6 +203,7 @@ struct FailureCase {
     std::vector<size_t> lengths;
     bool trailer;
     uint32_t trailer_count;
+    uint32_t list_piece_entries = 1;  // of the simulated firmware (0: the whole list in one answer)
 };
 
 TEST_F(CoredumpCli, FirmwareFailuresEndWithTheirStatus) {
@@ -223,6 +224,9 @@ TEST_F(CoredumpCli, FirmwareFailuresEndWithTheirStatus) {
         // A list whose every answer says that more follows is no list.
         {"list never ends", "coredump.list", "", 0, -1, 0, -1, "", FAILED, {}, {}, true, 4},
         {"list fails", "wmi.method", "HLVN_FwCoredump.CoredumpList", 1, 1, 5, -1, "", FAILED, {}, {}, true, 4},
+        // A complete list that promises three segments and brings no entry: a dump without a segment fails.
+        {"list brings no entry", "wmi.answer", "HLVN_FwCoredump.CoredumpList.buffer", 0, 1, 0, -1, "", FAILED, {},
+         {}, true, 4, 0},
         // A retrieval that never ends fails its segment.
         {"retrieve never ends", "coredump.retrieve", "", 4, -1, 0, -28, "", FAILED, {0, 0, uint32_t(-28)},
          {5000, 100, 0}, true, 4},
@@ -231,7 +235,10 @@ TEST_F(CoredumpCli, FirmwareFailuresEndWithTheirStatus) {
          false, 0},
     };
     for (const FailureCase& c : cases) {
-        build([&](sim::MachineBuilder& b) { fault(b, c.call, c.target, c.skip, c.times, c.error); });
+        build([&](sim::MachineBuilder& b) {
+            fault(b, c.call, c.target, c.skip, c.times, c.error);
+            b.machine().adapters[0].coredump.list_piece_entries = c.list_piece_entries;
+        });
         const RunResult r = dump();
         EXPECT_EQ(r.exit_code, exit_status(c.exit_code)) << c.name;
         EXPECT_EQ(r.out.substr(0, WAIT.size()), WAIT) << c.name;
