@@ -97,7 +97,11 @@ bool qrel_nvm_coredump_list(const char* adapter, std::vector<uint8_t>& list, siz
         received += copied;
         if (piece.flags == 0) {
             count = std::min<size_t>(piece.total_segments, received / LIST_ENTRY_SIZE);
-            return true;
+            // Segments promised and none brought: a dump without a segment holds nothing.
+            if (count == 0)
+                qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: %u segments listed, no entry received\n",
+                            "qrel_nvm_coredump_list", static_cast<unsigned>(piece.total_segments));
+            return count != 0;
         }
         if (piece.bytes.empty() || received == list.size()) {
             qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: more was promised after answer %u, %s\n",
@@ -107,12 +111,12 @@ bool qrel_nvm_coredump_list(const char* adapter, std::vector<uint8_t>& list, siz
     }
 }
 
-// Retrieves one prepared segment into the temporary file, made new for it (whatever was there is removed first,
-// and a link is never followed) and held open in `temp` to the end. `total` is the number of bytes stored.
+// Retrieves one prepared segment into the temporary file, made new for it and held open in `temp` to the end;
+// `temp` stays null when anything already has that name (a file, a folder or a link, left as it is). `total` is
+// the number of bytes stored.
 int32_t retrieve_segment(const char* adapter, const char* temp_file, uint16_t component_id, uint16_t segment_id,
                          std::unique_ptr<platform::RecordFile>& temp, uint32_t& total) {
     total = 0;
-    (void)platform::remove_file_entry(temp_file);  // usually there is none
     int error = 0;
     temp = platform::create_record_file(temp_file, error);
     if (!temp) {
@@ -191,8 +195,11 @@ int32_t collect_segment(const walk_context& w, const char* temp_file, const segm
             qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR,
                         "retrieve coredump failed for component %d and segment %d with status %d\n", e.component_id,
                         e.segment_id, status);
-            temp.reset();
-            w.front.delete_file(temp_file);
+            // Only a temporary file this run made is deleted.
+            if (temp) {
+                temp.reset();
+                w.front.delete_file(temp_file);
+            }
             if (status == HVCRETVAL_INSUFFICIENT_SPACE || status == FIRMWARE_NOT_RESPONDING) {
                 stop = true;
                 return status;
@@ -267,9 +274,8 @@ int32_t qrelnvm_collect_coredump(const char* adapter, uint32_t domain, uint32_t 
                   start.day, start.hour, start.minute, start.second,
                   static_cast<int>(platform::get_current_process_id()));
     qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "filename = %s\n", name_out);
-    // The core file is always a new one: an old entry of the same name (a file or a link) is replaced. It stays
-    // open from here to its closing record.
-    (void)platform::remove_file_entry(name_out);  // usually there is none
+    // The core file is always a new one: an entry of the same name (an earlier dump, a link) is left as it is
+    // and fails the run. It stays open from here to its closing record.
     int error = 0;
     const std::unique_ptr<platform::RecordFile> core = platform::create_record_file(name_out, error);
     if (!core) {

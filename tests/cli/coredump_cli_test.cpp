@@ -82,9 +82,11 @@ std::string bytes_of(const std::vector<uint8_t>& v) { return std::string(v.begin
 class CoredumpCli : public SimCliTest {
 protected:
     // Adapter A (generation 8) with three segments, its list handed out one entry per answer; adapter B of
-    // `other_device` (generation 5 by default).
+    // `other_device` (generation 5 by default). The core file of an earlier run is cleared away, since a run
+    // never replaces one.
     template <typename Tweak>
     void build(Tweak tweak, uint16_t other_device = 0x1641) {
+        unlink(work_.file(CORE).c_str());
         sim::MachineBuilder b;
         for (int a = 0; a < 2; ++a) {
             sim::AdapterSetup desc;
@@ -203,6 +205,7 @@ struct FailureCase {
     std::vector<size_t> lengths;
     bool trailer;
     uint32_t trailer_count;
+    uint32_t list_piece_entries = 1;  // of the simulated firmware (0: the whole list in one answer)
 };
 
 TEST_F(CoredumpCli, FirmwareFailuresEndWithTheirStatus) {
@@ -223,6 +226,9 @@ TEST_F(CoredumpCli, FirmwareFailuresEndWithTheirStatus) {
         // A list whose every answer says that more follows is no list.
         {"list never ends", "coredump.list", "", 0, -1, 0, -1, "", FAILED, {}, {}, true, 4},
         {"list fails", "wmi.method", "HLVN_FwCoredump.CoredumpList", 1, 1, 5, -1, "", FAILED, {}, {}, true, 4},
+        // A complete list that promises three segments and brings no entry: a dump without a segment fails.
+        {"list brings no entry", "wmi.answer", "HLVN_FwCoredump.CoredumpList.buffer", 0, 1, 0, -1, "", FAILED, {},
+         {}, true, 4, 0},
         // A retrieval that never ends fails its segment.
         {"retrieve never ends", "coredump.retrieve", "", 4, -1, 0, -28, "", FAILED, {0, 0, uint32_t(-28)},
          {5000, 100, 0}, true, 4},
@@ -231,7 +237,10 @@ TEST_F(CoredumpCli, FirmwareFailuresEndWithTheirStatus) {
          false, 0},
     };
     for (const FailureCase& c : cases) {
-        build([&](sim::MachineBuilder& b) { fault(b, c.call, c.target, c.skip, c.times, c.error); });
+        build([&](sim::MachineBuilder& b) {
+            fault(b, c.call, c.target, c.skip, c.times, c.error);
+            b.machine().adapters[0].coredump.list_piece_entries = c.list_piece_entries;
+        });
         const RunResult r = dump();
         EXPECT_EQ(r.exit_code, exit_status(c.exit_code)) << c.name;
         EXPECT_EQ(r.out.substr(0, WAIT.size()), WAIT) << c.name;
@@ -308,31 +317,75 @@ TEST_F(CoredumpCli, AnswersOfOddLengthsStayWithinTheBytesThatArrived) {
 }
 
 TEST_F(CoredumpCli, FilesLeftInTheFolderAreNeitherMergedNorFollowed) {
-    build();
-    // A stale temporary file, and an old core file of the same name.
-    work_.write(TEMP, "stale bytes of an earlier run");
-    work_.write(CORE, "an old core file");
-    EXPECT_EQ(dump().exit_code, 0);
-    CoreFile f = core();
-    ASSERT_EQ(f.records.size(), 4u);
-    EXPECT_EQ(f.records[1].data, segment_bytes(0));
-    EXPECT_TRUE(f.has_trailer);
-    // Links planted under both names lead nowhere: the files they point at stay as they were.
-    work_.write("victim_a", "keep me");
-    work_.write("victim_b", "keep me too");
-    ASSERT_EQ(symlink(work_.file("victim_a").c_str(), work_.file(TEMP).c_str()), 0);
-    ASSERT_EQ(unlink(work_.file(CORE).c_str()), 0);
-    ASSERT_EQ(symlink(work_.file("victim_b").c_str(), work_.file(CORE).c_str()), 0);
-    EXPECT_EQ(dump().exit_code, 0);
-    EXPECT_EQ(work_.read("victim_a"), "keep me");
-    EXPECT_EQ(work_.read("victim_b"), "keep me too");
-    struct stat st {};
-    ASSERT_EQ(lstat(work_.file(CORE).c_str(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    f = core();
-    ASSERT_EQ(f.records.size(), 4u);
-    EXPECT_EQ(f.records[1].data, segment_bytes(0));
-    EXPECT_FALSE(work_.exists(TEMP));
+    // Whatever already has the core file's name or the temporary name (an earlier dump, a link, a folder) is
+    // neither removed, nor appended to, nor followed. A taken core file name fails the run before anything is
+    // asked of the firmware; a taken temporary name fails each segment, which keeps its header with the status.
+    enum class Planted { file, link, folder };
+    struct Case {
+        const char* name;
+        std::string at;
+        Planted what;
+        int exit_code;
+        std::vector<uint32_t> statuses;  // of the records after the version record; none: no core file made
+    };
+    const uint32_t taken = uint32_t(-101);
+    const std::vector<Case> cases = {
+        {"earlier dump of the same name", CORE, Planted::file, -101, {}},
+        {"link at the core file name", CORE, Planted::link, -101, {}},
+        {"stale temporary file", TEMP, Planted::file, -28, {taken, taken, taken}},
+        {"link at the temporary name", TEMP, Planted::link, -28, {taken, taken, taken}},
+        {"folder at the temporary name", TEMP, Planted::folder, -28, {taken, taken, taken}},
+    };
+    for (const Case& c : cases) {
+        // The earlier dump is a good one; a second run whose version query fails would once have cut it down
+        // to a header.
+        build([&](sim::MachineBuilder& b) {
+            if (c.at == CORE) fault(b, "wmi.method", "HLVN_FwCoredump.CoredumpVerGet", 1, 1, 5);
+        });
+        ASSERT_EQ(dump().exit_code, 0) << c.name;
+        const std::string planted = c.at == CORE ? work_.read(CORE) : "stale bytes of an earlier run";
+        if (c.at != CORE || c.what != Planted::file) {
+            ASSERT_EQ(unlink(work_.file(CORE).c_str()), 0);
+        }
+        work_.write("victim", "keep me");
+        if (c.what == Planted::link) {
+            ASSERT_EQ(symlink(work_.file("victim").c_str(), work_.file(c.at).c_str()), 0) << c.name;
+        } else if (c.what == Planted::folder) {
+            ASSERT_EQ(mkdir(work_.file(c.at).c_str(), 0755), 0) << c.name;
+        } else if (c.at == TEMP) {
+            work_.write(TEMP, planted);
+        }
+        const RunResult r = dump();
+        EXPECT_EQ(r.exit_code, exit_status(c.exit_code)) << c.name;
+        EXPECT_EQ(r.out, WAIT) << c.name;
+        EXPECT_EQ(r.err, FAILED) << c.name;
+        EXPECT_EQ(work_.read("victim"), "keep me") << c.name;
+        struct stat st {};
+        ASSERT_EQ(lstat(work_.file(c.at).c_str(), &st), 0) << c.name;
+        const mode_t kind = c.what == Planted::link ? S_IFLNK : c.what == Planted::folder ? S_IFDIR : S_IFREG;
+        EXPECT_EQ(st.st_mode & S_IFMT, kind) << c.name;
+        if (c.what == Planted::file) {
+            EXPECT_EQ(work_.read(c.at), planted) << c.name;
+        }
+        if (!c.statuses.empty()) {
+            const CoreFile f = core();
+            ASSERT_EQ(f.records.size(), c.statuses.size() + 1) << c.name;
+            for (size_t i = 0; i < c.statuses.size(); ++i) {
+                EXPECT_EQ(f.records[i + 1].status, c.statuses[i]) << c.name << " " << i;
+                EXPECT_EQ(f.records[i + 1].data, "") << c.name << " " << i;
+            }
+            EXPECT_TRUE(f.has_trailer) << c.name;
+            EXPECT_EQ(f.trailer_count, 4u) << c.name;
+        }
+        // The folder's next case starts empty.
+        if (c.what == Planted::folder) {
+            ASSERT_EQ(rmdir(work_.file(c.at).c_str()), 0);
+        } else {
+            ASSERT_EQ(unlink(work_.file(c.at).c_str()), 0);
+        }
+        unlink(work_.file(CORE).c_str());
+        unlink(work_.file("victim").c_str());
+    }
 }
 
 TEST_F(CoredumpCli, CoreFileThatCannotBeWrittenIsNotReported) {
