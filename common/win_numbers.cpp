@@ -89,14 +89,19 @@ bool win_read_number_word(const char* word, number_word rule, uint32_t& value) {
     if (c_notation || rule == number_word::decimal) {
         if (!std::isdigit(static_cast<unsigned char>(word[0]))) return false;
     }
-    if (!c_notation) {
-        for (const char* p = word; *p != '\0'; ++p)
-            if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
-    }
+    if (!c_notation && !is_digit_string(word)) return false;
     const ParsedNumber n = parse_digits(word, rule == number_word::decimal ? 10 : 0);
     const bool whole = c_notation || rule == number_word::digits_whole;
     if (whole && *word != '\0' && *n.end != '\0') return false;
     if (c_notation && n.overflow) return false;
     value = n.overflow ? 0xFFFFFFFFu : static_cast<uint32_t>(n.magnitude);
+    return true;
+}
+
+bool is_digit_string(const char* text) {
+    if (text == nullptr) return false;
+    for (; *text != '\0'; ++text) {
+        if (!std::isdigit(static_cast<unsigned char>(*text))) return false;
+    }
     return true;
 }

@@ -9,6 +9,7 @@
 // As the runtime's readers do, each sets errno to ERANGE when the value saturated, and leaves errno alone
 // otherwise.
 // win_read_number_word: a command word that must hold a number, read by one of the rules below.
+// is_digit_string: the digit test of those rules.
 #pragma once
 
 #include <cstdint>
@@ -30,3 +31,6 @@ enum class number_word : uint8_t {
 // True, with the number in `value`, when `word` holds a number by `rule`; false, `value` untouched, when not.
 // Except for c_notation a value beyond 32 bits reads 4294967295. errno is left alone.
 [[nodiscard]] bool win_read_number_word(const char* word, number_word rule, uint32_t& value);
+
+// True when `text` is empty or holds only decimal digits; false for no text. Every rule but c_notation asks it.
+bool is_digit_string(const char* text);

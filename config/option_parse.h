@@ -38,10 +38,9 @@ bool is_afm_rm_option(const nvm_option_request* request);
 // an empty group is 00). 0 and the six bytes, first group first; -1 for a malformed, group or all-zero address.
 [[nodiscard]] int qrelnvm_validate_mac_address(const char* text, uint8_t mac[6]);
 
-// True when `text` is empty or holds only decimal digits.
+// True when `text` is empty or holds only decimal digits: is_digit_string (common/win_numbers.h), the test the
+// clock and service commands read their number words with, under the option code's name.
 bool is_decimal_string(const char* text);
-// The same test, under the name the clock and service commands use.
-bool is_digit_string(const char* text);
 
 // Reads `count` unsigned numbers separated by single ":" from the start of `text`, each after optional white
 // space and sign, of at most `width` characters (0: no limit), the way a "%Nu:%Nu..." scan reads them; values

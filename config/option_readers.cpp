@@ -81,15 +81,7 @@ int qrelnvm_validate_mac_address(const char* text, uint8_t mac[6]) {
     return 0;
 }
 
-bool is_decimal_string(const char* text) {
-    if (text == nullptr) return false;
-    for (; *text != '\0'; ++text) {
-        if (!std::isdigit(static_cast<unsigned char>(*text))) return false;
-    }
-    return true;
-}
-
-bool is_digit_string(const char* text) { return is_decimal_string(text); }
+bool is_decimal_string(const char* text) { return is_digit_string(text); }
 
 int qrelnvm_scan_option_elements(const char* text, int count, int width, uint32_t* values) {
     if (text == nullptr) return 0;

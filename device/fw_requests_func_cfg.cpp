@@ -1,3 +1,4 @@
+// The function configuration query (request 0x0016) on the passthrough: the multi-host and second flags.
 #include "device/fw_requests.h"
 #include "common/byte_order.h"
 

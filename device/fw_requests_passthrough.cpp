@@ -1,3 +1,5 @@
+// The firmware request passthrough: the request header, and one request sent through HLVN_HwDeviceAccess.FmsgPt
+// with its response checked for length.
 #include <cstring>
 
 #include "device/fw_requests.h"

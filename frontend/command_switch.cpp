@@ -1,3 +1,5 @@
+// The command switch after the dispatcher's walk: each command index to its path (device commands, package
+// listings, install, reset, core dump, option and service commands), the version text and the build banner.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>

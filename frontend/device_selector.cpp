@@ -1,3 +1,5 @@
+// The device selector (-dev=<value>): the device list, a MAC address in either form, a PCI location, an adapter
+// name in braces or a name the device records know, turned into the adapter the run works on.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// The registration of the tool's event-log source: its registry key and the message file beside the program.
 #include <cstring>
 #include <string>
 #include <vector>

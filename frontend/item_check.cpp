@@ -1,3 +1,5 @@
+// The per-item check and dump of verify and view: one installed item read whole, then checked (its identity,
+// its image, 0xFF in the room after its data) or its contents printed.
 #include <cstdio>
 #include <cstring>
 #include <new>

@@ -49,7 +49,6 @@ static_assert(sizeof(manifest_item) == MANIFEST_ITEM_SIZE, "manifest item is 88 
 
 // Byte accessors.
 [[nodiscard]] int32_t read_bytes(void* dst, const uint8_t* base, size_t offset, size_t count);
-[[nodiscard]] int32_t read_le16(const uint8_t* base, size_t offset, uint16_t* out);
 uint16_t get_le16(const uint8_t* ptr);
 void put_le16(uint8_t* ptr, uint16_t value);
 

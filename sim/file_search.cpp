@@ -1,3 +1,4 @@
+// File search of the simulated machine: the entries of one host folder whose names match the pattern (fnmatch).
 #include "platform/file_search.h"
 
 #include <dirent.h>

@@ -1,4 +1,4 @@
-// ANSI is UTF-8 on this platform.
+// Character conversions of the simulated machine: ANSI is UTF-8 on this platform.
 #include "platform/text_codec.h"
 
 #include <cstdint>

@@ -117,11 +117,6 @@ void SimObject::set_bytes(const std::string& name, const std::vector<uint8_t>& v
     slot->set = true;
 }
 
-bool SimObject::is_set(const std::string& name) const {
-    const Slot* slot = find(name);
-    return slot != nullptr && slot->set;
-}
-
 uint32_t SimObject::number(const std::string& name) const {
     const Slot* slot = find(name);
     if (slot == nullptr) return 0;

@@ -29,7 +29,6 @@ public:
     void set_bool_raw(const std::string& name, uint16_t raw);
     void set_text(const std::string& name, const std::u16string& value);
     void set_bytes(const std::string& name, const std::vector<uint8_t>& value);
-    bool is_set(const std::string& name) const;
     uint32_t number(const std::string& name) const;
     std::vector<uint8_t> bytes(const std::string& name) const;
     bool all_set() const;

@@ -1,3 +1,4 @@
+// The command runner through the binary: a device command on each adapter of the machine.
 #include <gtest/gtest.h>
 
 #include "tests/support/sim_cli.h"

@@ -1,3 +1,5 @@
+// Discovery through the binary: its failures, a machine without adapters, faults set by the control program, the
+// default machine, and a machine made from a description.
 #include <gtest/gtest.h>
 
 #include <fstream>

@@ -1,3 +1,5 @@
+// The dispatcher through the binary: the front end's exit codes, the adapter default, selector forms, help pages,
+// the package file loop, the event source, oversized command lines and the writer lock.
 #include <gtest/gtest.h>
 
 #include <string>

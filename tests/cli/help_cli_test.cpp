@@ -1,3 +1,4 @@
+// The help options through the binary.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// The simulator's control program: the NVM directory, reboots and restarts, the event list and the sample package.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 

@@ -1,3 +1,5 @@
+// The binary's start-up: the first run's configuration file, the directory type table, option outcomes and
+// hostile input.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// The per-command argument check and the failure texts and exit codes of command statuses.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The command runner on simulated adapters: the record a device command runs on, and one pass per adapter.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The command table's lookups, refused words and adapter needs, and the list of package files.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,3 +1,5 @@
+// The device information methods on a simulated adapter: versions, properties, temperatures, PCIe counters and
+// backup power, and their failures.
 #include <gtest/gtest.h>
 
 #include <algorithm>

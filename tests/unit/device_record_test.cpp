@@ -1,3 +1,4 @@
+// The table of physical adapters built from the device records' adapter keys.
 #include <gtest/gtest.h>
 
 #include <cstring>

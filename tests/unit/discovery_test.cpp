@@ -1,3 +1,5 @@
+// Adapter discovery on simulated machines: the device records it fills, the adapters it tells apart, and the
+// failures that end it or skip one function.
 #include <gtest/gtest.h>
 
 #include <functional>

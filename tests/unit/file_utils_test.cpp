@@ -1,3 +1,4 @@
+// The file and text services of the command handlers, and the record files kept open from creation on.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

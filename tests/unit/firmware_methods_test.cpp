@@ -1,3 +1,5 @@
+// The firmware methods on a simulated adapter: status, reset, health, sync, reset times, the function
+// configuration byte and the options restored to factory values.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The help pages: the main page and each command's page against their texts.
 #include <gtest/gtest.h>
 
 #include <string>

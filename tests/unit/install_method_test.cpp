@@ -1,3 +1,4 @@
+// Staging a package and the firmware's install on a simulated adapter: the clock, the reset flag and the failures.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,6 +1,8 @@
+// The log call: record formats per level, the level mask, long lines, the console streams, and the
+// configuration file's first-run text and online settings.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,40 @@ std::string log_file_after(const std::string& conf, void (*body)()) {
     return dir.exists("qrelnvm.log") ? dir.read("qrelnvm.log") : "<none>";
 }
 
+// A record's time stamp: the 24 characters of a calendar time text ("Thu Jan  5 11:06:13 2023") and three
+// spaces. In the shape, A is an upper-case letter, a a lower-case one, 9 a digit and _ a space or a digit.
+const std::string STAMP_SHAPE = "Aaa Aaa _9 99:99:99 9999   ";
+
+bool fits_stamp_shape(char shape, unsigned char c) {
+    switch (shape) {
+        case 'A': return std::isupper(c) != 0;
+        case 'a': return std::islower(c) != 0;
+        case '9': return std::isdigit(c) != 0;
+        case '_': return c == ' ' || std::isdigit(c) != 0;
+        default: return c == static_cast<unsigned char>(shape);
+    }
+}
+
+bool stamp_at(const std::string& text, size_t pos) {
+    if (pos > text.size() || text.size() - pos < STAMP_SHAPE.size()) return false;
+    for (size_t i = 0; i < STAMP_SHAPE.size(); ++i) {
+        if (!fits_stamp_shape(STAMP_SHAPE[i], static_cast<unsigned char>(text[pos + i]))) return false;
+    }
+    return true;
+}
+
+// True when `text` is exactly the given pieces, each after a time stamp.
+bool is_stamped_pieces(const std::string& text, const std::vector<std::string>& pieces) {
+    size_t pos = 0;
+    for (const std::string& piece : pieces) {
+        if (!stamp_at(text, pos)) return false;
+        pos += STAMP_SHAPE.size();
+        if (text.compare(pos, piece.size(), piece) != 0) return false;
+        pos += piece.size();
+    }
+    return pos == text.size();
+}
+
 }  // namespace
 
 TEST(Log, RecordFormatsPerLevel) {
@@ -37,10 +73,8 @@ TEST(Log, RecordFormatsPerLevel) {
         qrelnvm_log(1, 1, "console only\n");
         qrelnvm_log(5, 1, "nowhere\n");
     });
-    const std::string stamp = "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}   ";
-    const std::regex expected(stamp + "ERROR:fn: failed 5\n" + stamp + "DEBUG:debug line\ninfo line\n" + stamp +
-                              "odd level\n");
-    EXPECT_TRUE(std::regex_match(text, expected)) << text;
+    EXPECT_TRUE(is_stamped_pieces(text, {"ERROR:fn: failed 5\n", "DEBUG:debug line\ninfo line\n", "odd level\n"}))
+        << text;
 }
 
 TEST(Log, MaskSelectsLevels) {

@@ -1,3 +1,5 @@
+// The NVM directory and item methods on a simulated adapter: directory reads, finds, writes in pieces, rewrites,
+// failures and power loss.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The global options parser: flags, values, verbosity and help letters, the type filter, the device selector and
+// the option words.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,5 @@
+// The small platform services on a simulated machine: the stopwatch, the OS name, the time-zone offset and the
+// computer name.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

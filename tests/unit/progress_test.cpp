@@ -1,3 +1,4 @@
+// The progress indicator: a dot per full second, a prompt stop, and none for a short operation.
 #include <gtest/gtest.h>
 
 #include <chrono>

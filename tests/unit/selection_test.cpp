@@ -1,3 +1,5 @@
+// Device selection on simulated adapters: lookups by name, MAC address and location, the address readers, the
+// record accessors and the board table.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// The simulated event log: reports kept with every field, and the fault rules that fail them.
 #include <gtest/gtest.h>
 
 #include <fstream>

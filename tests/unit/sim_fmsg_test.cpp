@@ -1,3 +1,5 @@
+// The simulated firmware's request interface: each request's answer, the SyncE configuration, live patches and
+// fault rules.
 #include <gtest/gtest.h>
 
 #include <algorithm>

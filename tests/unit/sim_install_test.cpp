@@ -1,3 +1,5 @@
+// The simulated firmware's install engine: the directives, failures, power loss, reboots that activate what they
+// cover, and the sample package on the default machine.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The simulated machine's folder: loads, broken descriptions, fault counters, the registry, and several processes
+// working on one machine.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>

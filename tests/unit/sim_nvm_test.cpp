@@ -1,3 +1,5 @@
+// The simulated firmware's NVM image: item creation, reads and writes inside the room, the directory bytes and the
+// checksum.
 #include <gtest/gtest.h>
 
 #include <algorithm>

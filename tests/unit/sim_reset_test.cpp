@@ -1,3 +1,5 @@
+// The simulated firmware's resets on the virtual clock: the hot reset, the plain reset and the faults that keep
+// parts of an adapter down.
 #include <gtest/gtest.h>
 
 #include <string>

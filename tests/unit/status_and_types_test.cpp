@@ -1,3 +1,4 @@
+// Status code names, and the NVM item types: names, flag texts, classes and the directory entry's bytes.
 #include <gtest/gtest.h>
 
 #include <map>

@@ -1,3 +1,4 @@
+// The runtime's expansion of wildcard arguments.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// The 32-bit number readers and the number word rules.
 #include <gtest/gtest.h>
 
 #include <cerrno>

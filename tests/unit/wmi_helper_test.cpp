@@ -1,3 +1,5 @@
+// The WMI carrier on a simulated machine: object paths, the typed getters and setters against the provider, and
+// the connection and security steps.
 #include <gtest/gtest.h>
 
 #include <cstring>
