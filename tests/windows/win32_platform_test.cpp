@@ -152,8 +152,8 @@ TEST(Win32Files, SearchMatchesNamesAsTheSystemDoes) {
         const char* folder;
         const char* name;
     } splits[] = {{"sub\\*.pkg", "sub\\", "*.pkg"}, {"a/b\\c*", "a/b\\", "c*"}, {"a\\b/c?", "a\\b/", "c?"},
-                  {"C:\\*.pkg", "C:\\", "*.pkg"}, {"*.pkg", "", "*.pkg"},     {"C:*.pkg", "C:", "*.pkg"},
-                  {"d:x?.pkg", "d:", "x?.pkg"},    {"C:sub\\*.pkg", "C:sub\\", "*.pkg"}};
+                  {"C:\\*.pkg", "C:\\", "*.pkg"}, {"*.pkg", "", "*.pkg"}, {"C:*.pkg", "C:", "*.pkg"},
+                  {"d:x?.pkg", "d:", "x?.pkg"}, {"C:sub\\*.pkg", "C:sub\\", "*.pkg"}};
     for (const auto& c : splits) {
         const platform::SearchPattern split = platform::split_search_pattern(c.pattern);
         EXPECT_EQ(split.folder, c.folder) << c.pattern;
