@@ -125,6 +125,8 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
 if [ "$run_tests" = 1 ] || [ ! -d "$WINEPREFIX" ]; then
+  # The old prefix's server (an earlier run's, which lingers a few seconds) writes into it until it ends.
+  if [ -d "$WINEPREFIX" ]; then wineserver -w || true; fi
   rm -rf "$WINEPREFIX"
   mkdir -p "$build" "$(dirname "$WINEPREFIX")"
   wineboot --init >/dev/null 2>&1 || true

@@ -1,6 +1,8 @@
 // Helpers shared by the image library's unit tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -41,6 +43,10 @@ inline nvm_dir_entry entry_for(uint16_t type, const bytes& data, uint16_t attr =
 template <typename F>
 std::string capture_stream(F print) {
     FILE* f = temp_stream();
+    if (f == nullptr) {
+        ADD_FAILURE() << "no temporary stream";
+        return "";
+    }
     print(f);
     fflush(f);
     rewind(f);

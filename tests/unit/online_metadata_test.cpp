@@ -22,7 +22,10 @@ struct SearchCase {
 
 metadata_search_result search(const std::string& document, const char* key, std::string& value) {
     FILE* stream = temp_stream();
-    if (stream == nullptr) return METADATA_KEY_MISSING;
+    if (stream == nullptr) {
+        ADD_FAILURE() << "no temporary stream";
+        return METADATA_KEY_MISSING;
+    }
     std::fwrite(document.data(), 1, document.size(), stream);
     std::rewind(stream);
     const metadata_search_result result =

@@ -37,7 +37,7 @@ struct Written {
 Written write(const PackageDescription& desc, bool check_images = true, std::vector<const uint8_t*>* data_override = nullptr,
               bool null_stream = false) {
     bytes stream = property_stream(desc.props, desc.end_record);
-    Written w;
+    Written w{};
     std::vector<const uint8_t*> data;
     for (const auto& it : desc.items) {
         w.records.push_back(record_of(it));
@@ -45,6 +45,10 @@ Written write(const PackageDescription& desc, bool check_images = true, std::vec
     }
     if (data_override) data = *data_override;
     FILE* f = temp_stream();
+    if (f == nullptr) {
+        ADD_FAILURE() << "no temporary stream";
+        return w;
+    }
     fputs("old contents that must go away, longer than the package may be ..........................", f);
     w.index = 77;
     w.code = qrelnvmWritePkg(f, uint32_t(stream.size()), null_stream ? nullptr : stream.data(),
@@ -276,6 +280,7 @@ TEST(PackageWriter, BackupShapedPackage) {
         data.push_back(it.data.empty() ? nullptr : it.data.data());
     }
     FILE* f = temp_stream();
+    ASSERT_NE(f, nullptr);
     int32_t idx;
     ASSERT_EQ(qrelnvmWritePkg(f, sizeof stream, stream, uint32_t(records.size()), records.data(), data.data(), &idx,
                               true),

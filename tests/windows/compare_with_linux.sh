@@ -99,11 +99,14 @@ run_both verify-cut verify cut.pkg
 run_both verify-crc-fixed verify crc-fixed-flip.pkg
 run_both list-cut list cut.pkg
 run_both view-missing view missing.pkg
+run_both list-nomatch list "nomatch*.pkg"
 run_both verify-all -continue verify "*.pkg"
 # A pattern in a subfolder: Windows takes a backslash as a folder separator as well as '/'.
 compare_sides list-subfolder sub "" list "sub/*.pkg" -- list "sub/*.pkg"
 compare_sides list-subfolder-backslash sub 's|^Package File: sub/|Package File: sub\\|' \
   list "sub/*.pkg" -- list 'sub\*.pkg'
+compare_sides list-subfolder-nomatch sub 's|^Package File: sub/|Package File: sub\\|' \
+  list "sub/none*.pkg" -- list 'sub\none*.pkg'
 
 # The first run writes the default configuration, in Windows' text mode: the same text with CRLF line ends.
 first="$work/run/version/windows/qrelnvm.conf"

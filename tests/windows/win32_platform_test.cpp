@@ -2,6 +2,7 @@
 // connection, the operating-system query, the registry, file search and reading, and text conversion.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -144,13 +145,15 @@ TEST(Win32Files, SearchMatchesNamesAsTheSystemDoes) {
     EXPECT_EQ(files, 2u);
     EXPECT_FALSE(platform::find_files(dir + "\\*.none", found));
     EXPECT_TRUE(found.empty());
-    // Either separator ends the folder, whichever comes last.
+    // Either separator ends the folder, whichever comes last; without one, a drive-relative name's folder is the
+    // drive (the current folder of that drive).
     const struct {
         const char* pattern;
         const char* folder;
         const char* name;
     } splits[] = {{"sub\\*.pkg", "sub\\", "*.pkg"}, {"a/b\\c*", "a/b\\", "c*"}, {"a\\b/c?", "a\\b/", "c?"},
-                  {"C:\\*.pkg", "C:\\", "*.pkg"}, {"*.pkg", "", "*.pkg"}};
+                  {"C:\\*.pkg", "C:\\", "*.pkg"}, {"*.pkg", "", "*.pkg"}, {"C:*.pkg", "C:", "*.pkg"},
+                  {"d:x?.pkg", "d:", "x?.pkg"}, {"C:sub\\*.pkg", "C:sub\\", "*.pkg"}};
     for (const auto& c : splits) {
         const platform::SearchPattern split = platform::split_search_pattern(c.pattern);
         EXPECT_EQ(split.folder, c.folder) << c.pattern;
@@ -170,24 +173,30 @@ TEST(Win32Files, WholeFileReadsAnswerAsOnTheSimulatedHost) {
     system_facts::make_folder(dir + "\\folder.bin");
     platform::WholeFileRules small;
     small.limit = 4;
-    // map_file reads by the default rules.
+    // map_file reads by the default rules. A name that is not there reads as on Linux, also when the system calls
+    // it an invalid name (a wildcard left in it) or its folder is missing; `error` is the errno of a failure.
     const struct {
         const char* name;
         platform::WholeFileRules rules;
         platform::WholeFileStatus status;
         bool mapped;
+        int error;
     } cases[] = {
-        {"five.bin", {}, platform::WholeFileStatus::ok, true},
-        {"five.bin", small, platform::WholeFileStatus::too_large, true},
-        {"empty.bin", {}, platform::WholeFileStatus::empty, false},
-        {"missing.bin", {}, platform::WholeFileStatus::open_failed, false},
-        {"folder.bin", {}, platform::WholeFileStatus::not_regular, false},
+        {"five.bin", {}, platform::WholeFileStatus::ok, true, 0},
+        {"five.bin", small, platform::WholeFileStatus::too_large, true, EFBIG},
+        {"empty.bin", {}, platform::WholeFileStatus::empty, false, 0},
+        {"missing.bin", {}, platform::WholeFileStatus::open_failed, false, ENOENT},
+        {"nomatch*.bin", {}, platform::WholeFileStatus::open_failed, false, ENOENT},
+        {"none\\five.bin", {}, platform::WholeFileStatus::open_failed, false, ENOENT},
+        {"folder.bin", {}, platform::WholeFileStatus::not_regular, false, EISDIR},
     };
     for (const auto& c : cases) {
         const std::string path = dir + "\\" + c.name;
         uint8_t* data = nullptr;
         size_t length = 0;
+        errno = 0;
         EXPECT_EQ(platform::read_whole_file(path.c_str(), c.rules, &data, &length), c.status) << c.name;
+        EXPECT_EQ(errno, c.error) << c.name;
         const std::string expected = c.status == platform::WholeFileStatus::ok ? "12345" : "";
         EXPECT_EQ(data != nullptr ? std::string(reinterpret_cast<const char*>(data), length) : "", expected) << c.name;
         std::free(data);
