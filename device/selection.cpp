@@ -95,11 +95,21 @@ bool is_mac_address(const char* text) {
 char* qrel_nvm_get_adapter_name(const char* selector, uint8_t mode) {
     device_record record;
     if (qrel_nvm_find_device(selector, mode, record) != 0) return nullptr;
-    if (std::strstr(record.adapter_name, PCI_DEVICE_MARKER) != nullptr) selection_mode = SELECT_BY_PCI_LOCATION;
+    if (std::strstr(record.adapter_name, PCI_DEVICE_MARKER) != nullptr) qrel_nvm_select_found_record(record);
     const size_t length = std::strlen(record.adapter_name);
     char* copy = static_cast<char*>(std::malloc(length + 1));
     if (copy != nullptr) std::memcpy(copy, record.adapter_name, length + 1);
     return copy;
+}
+
+void qrel_nvm_select_found_record(const device_record& record) {
+    if (std::strstr(record.adapter_name, PCI_DEVICE_MARKER) == nullptr) {
+        selection_mode = SELECT_BY_NAME;
+        return;
+    }
+    selection_mode = SELECT_BY_PCI_LOCATION;
+    pci_selector = {static_cast<uint16_t>(record.domain), static_cast<uint16_t>(record.bus),
+                    static_cast<uint16_t>(record.device), static_cast<uint16_t>(record.function)};
 }
 
 int32_t qrel_nvm_get_pci_ids(const char* selector, uint16_t* ids, int32_t* revision, char* mac_digits) {

@@ -31,6 +31,9 @@ bool qrel_nvm_parse_pci_address(const char* text);
 bool is_mac_address(const char* text);
 // A newly allocated copy of the matching record's adapter name (free with free()), or null.
 char* qrel_nvm_get_adapter_name(const char* selector, uint8_t mode);
+// Makes the run's later lookups find `record`: one whose adapter name marks a function known by location only is
+// then matched by its own PCI location (`selection_mode` and `pci_selector`), any other by its adapter name.
+void qrel_nvm_select_found_record(const device_record& record);
 // Each output is optional: ids (vendor, device, subsystem vendor, subsystem device), revision, 12 MAC digits.
 [[nodiscard]] int32_t qrel_nvm_get_pci_ids(const char* selector, uint16_t* ids, int32_t* revision, char* mac_digits);
 [[nodiscard]] int32_t qrel_nvm_fill_option_target(const char* selector, uint8_t mode, nvm_option_request& request);

@@ -37,11 +37,12 @@ int32_t selector_not_found(const char* value) {
     return EXIT_BAD_DEVICE_SELECTOR;
 }
 
-// A found record names the adapter; a name marking a function known by location switches to PCI matching.
+// A found record names the adapter, and the run's lookups find that record (by its location when its name marks
+// a function known by location only).
 void select_record(dispatch_run& run, const device_record& record) {
     run.selector = record.adapter_name;
     run.selector_set = true;
-    if (std::strstr(record.adapter_name, "qrel_pci_dev") != nullptr) selection_mode = SELECT_BY_PCI_LOCATION;
+    qrel_nvm_select_found_record(record);
 }
 
 int32_t find_and_select(dispatch_run& run, const char* lookup, uint8_t mode, const char* value) {

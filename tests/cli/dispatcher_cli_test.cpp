@@ -8,6 +8,7 @@
 #include "common/log.h"
 #include "frontend/command_table.h"
 #include "frontend/help.h"
+#include "sim/default_machine.h"
 #include "tests/support/sim_cli.h"
 
 namespace {
@@ -15,7 +16,32 @@ namespace {
 const std::string kNotAvailable = "not available in this build";
 const std::string kSyntax = "Error: Invalid syntax. Please run \"qrelnvm ";
 
-class DispatcherCli : public SimCliTest {};
+class DispatcherCli : public SimCliTest {
+protected:
+    // The default machine with its first adapter's functions at 0000:00:00.0 and .1 and its second adapter's
+    // functions known by location only ("qrel_pci_dev 0000:5e:00.0" and ".1").
+    void use_machine_with_pci_only_adapter() {
+        sim::MachineBuilder builder;
+        builder.machine() = sim::make_default_machine();
+        for (sim::Function& f : builder.machine().functions) {
+            const uint32_t function = f.properties["ADDRESS"].get<uint32_t>() & 0xFFFF;
+            if (f.adapter == "a0")
+                f.properties["BUSNUMBER"] = 0;
+            else
+                f.properties["FRIENDLYNAME"] = "qrel_pci_dev 0000:5e:00." + std::to_string(function);
+        }
+        use_machine(builder);
+    }
+    // What the machine holds of an adapter: its description (options, firmware state) and its NVM.
+    std::string adapter_state(const std::string& id) const {
+        const sim::Machine machine = machine_after();
+        for (const sim::Adapter& a : machine.adapters)
+            if (a.id == id)
+                return nlohmann::json(a).dump() + machine_.read("machine/nvm/" + id + ".json") +
+                       machine_.read("machine/nvm/" + id + ".bin");
+        return "";
+    }
+};
 
 std::string help_page(int index) {
     testing::internal::CaptureStdout();
@@ -99,6 +125,43 @@ TEST_F(DispatcherCli, SelectorForms) {
         RunResult r = run({std::string("-dev=") + selector, "getoption=mac_address"});
         EXPECT_EQ(r.exit_code, 8) << selector;
         EXPECT_EQ(r.err, std::string("Invalid or unsupported device selector: '") + selector + "'\n") << selector;
+    }
+
+    // Every form of a function known by location only acts on that function, not on the one at 0000:00:00.0.
+    const std::vector<uint8_t> other_package = sim::sample_package(0x1661, true);  // for the adapter at 00:00
+    work_.write("other.pkg", std::string(other_package.begin(), other_package.end()));
+    const struct {
+        CliCase cli;
+        bool selected_changes;
+    } steps[] = {
+        {{{"devid"}, 0,
+          "\n\nDevice #1\n---------\nDevice: qrel_pci_dev 0000:5e:00.1\nPCI VendorID         : 1f3a\n"
+          "PCI DeviceID         : 1641\nPCI Subsys VendorID  : 1f3a\nPCI Subsys DeviceID  : 5002\n"
+          "PCI Device Name      : 0000:5e:00.1\n\n", ""}, false},
+        {{{"setoption=cos_precedence_order#0:1:2:3"}, 0, "cos_precedence_order is set successfully\n", ""}, true},
+        {{{"getoption=cos_precedence_order"}, 0, "cos_precedence_order = 0:1:2:3\n", ""}, false},
+        {{{"-y", "reset"}, 0,
+          "Device reset issued successfully.\nPlease reload the Vantriska drivers for reset to take effect.\n", ""},
+         true},
+        {{{"-y", "install", "other.pkg"}, 4,
+          "\nHalvorin Vantriska-P/Q/R firmware update and configuration utility version v225.0.130.0\n",
+          "Invalid package file. Package installation failed\n"}, false},
+    };
+    for (const char* selector : {"qrel_pci_dev 0000:5e:00.1", "000af75e2081", "00:0A:F7:5E:20:81",
+                                 "00-0a-f7-5e-20-81", "0000:5e:00.1"}) {
+        use_machine_with_pci_only_adapter();
+        for (const auto& step : steps) {
+            const std::string at_zero = adapter_state("a0"), selected = adapter_state("a1");
+            std::vector<std::string> args = step.cli.args;
+            args.insert(args.begin(), std::string("-dev=") + selector);
+            const RunResult r = run(args);
+            const std::string label = std::string(selector) + " " + step.cli.args.back();
+            EXPECT_EQ(r.exit_code, exit_status(step.cli.exit_code)) << label << r.err;
+            EXPECT_EQ(r.out, step.cli.out) << label;
+            EXPECT_EQ(r.err, step.cli.err) << label;
+            EXPECT_EQ(adapter_state("a0"), at_zero) << label;
+            EXPECT_EQ(adapter_state("a1") != selected, step.selected_changes) << label;
+        }
     }
 }
 

@@ -165,10 +165,19 @@ TEST_F(Selection, GenerationAndNames) {
 TEST_F(Selection, AdapterNameWithTheMarkerSelectsByLocation) {
     builder.machine().functions[2].properties["FRIENDLYNAME"] = "qrel_pci_dev 0000:5e:00.0";
     ASSERT_EQ(discover(), 0);
+    pci_selector = {0, 0x3b, 0, 0};  // a location left from earlier: that of another adapter
     char* name = qrel_nvm_get_adapter_name("00-0a-f7-ab-cd-20", SELECT_BY_MAC);
     ASSERT_NE(name, nullptr);
     std::free(name);
     EXPECT_EQ(selection_mode, SELECT_BY_PCI_LOCATION);
+    device_record r;
+    ASSERT_EQ(qrel_nvm_find_device("ignored", selection_mode, r), 0);
+    EXPECT_STREQ(r.adapter_name, "qrel_pci_dev 0000:5e:00.0");
+
+    // Selecting a found record of another name goes back to matching by name.
+    ASSERT_EQ(qrel_nvm_find_device(gen8_name, SELECT_BY_NAME, r), 0);
+    qrel_nvm_select_found_record(r);
+    EXPECT_EQ(selection_mode, SELECT_BY_NAME);
 }
 
 TEST_F(Selection, SecureModeCheck) {
