@@ -2,6 +2,7 @@
 #include "platform/file_search.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 
@@ -23,7 +24,14 @@ bool find_files(const std::string& pattern, std::vector<FoundFile>& found) {
     const std::string& name_pattern = split.name;
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) return false;
-    while (dirent* entry = readdir(dir)) {
+    for (;;) {
+        errno = 0;
+        dirent* entry = readdir(dir);
+        if (entry == nullptr) {
+            // The end of the folder, or a read that failed part way: the latter gives no list at all.
+            if (errno != 0) found.clear();
+            break;
+        }
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         if (fnmatch(name_pattern.c_str(), name.c_str(), 0) != 0) continue;
