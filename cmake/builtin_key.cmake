@@ -1,3 +1,6 @@
+# Build-time key embedding: the DER key files become constants of the build, so that no binary reads them at
+# run time.
+
 # Turns the DER public key file chosen at build time into the modulus and exponent constants of the build.
 # Accepted: an RSA-2048 key with exponent 65537, as PKCS#1 RSAPublicKey or as SubjectPublicKeyInfo.
 function(qrelnvm_embed_public_key der_file out_header)
@@ -32,5 +35,36 @@ function(qrelnvm_embed_public_key der_file out_header)
     "// Generated from ${der_file}; do not edit.\n#pragma once\n#include <cstdint>\n"
     "static const uint8_t kBuiltinKeyModulus[256] = {${modulus_bytes}};\n"
     "static const uint8_t kBuiltinKeyExponent[3] = {0x01,0x00,0x01};\n")
+  configure_file("${out_header}.tmp" "${out_header}" COPYONLY)
+endfunction()
+
+# Turns the DER key files the package builder and the simulated firmware use into byte arrays of one generated
+# header, so that no binary reads a key file at run time. Arguments after the header: pairs of a C name and a
+# file. A file named *_private.der must hold a PKCS#1 RSAPrivateKey (SEQUENCE, then version 0).
+function(qrelnvm_embed_key_files out_header)
+  set(text "// Generated from DER key files at build time; do not edit.\n#pragma once\n#include <cstddef>\n#include <cstdint>\n")
+  set(pairs ${ARGN})
+  list(LENGTH pairs count)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE 0 ${last} 2)
+    math(EXPR j "${i} + 1")
+    list(GET pairs ${i} name)
+    list(GET pairs ${j} der_file)
+    if(NOT EXISTS "${der_file}")
+      message(FATAL_ERROR "Key file not found: ${der_file}")
+    endif()
+    set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${der_file}")
+    file(READ "${der_file}" hex HEX)
+    string(TOLOWER "${hex}" hex)
+    if(hex STREQUAL "")
+      message(FATAL_ERROR "${der_file} is empty")
+    endif()
+    if(der_file MATCHES "_private\\.der$" AND NOT hex MATCHES "^3082[0-9a-f][0-9a-f][0-9a-f][0-9a-f]020100")
+      message(FATAL_ERROR "${der_file} is not a DER RSA private key (PKCS#1 RSAPrivateKey)")
+    endif()
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+    string(APPEND text "static const uint8_t ${name}[] = {${bytes}};\n")
+  endforeach()
+  file(WRITE "${out_header}.tmp" "${text}")
   configure_file("${out_header}.tmp" "${out_header}" COPYONLY)
 endfunction()

@@ -2,10 +2,10 @@
 
 #include <tomcrypt.h>
 
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <stdexcept>
+
+#include "pkgkit/key_files_data.h"  // generated from tests/keys/ at build time
 
 namespace pkgkit {
 namespace {
@@ -21,10 +21,9 @@ int hash_index() {
     return index;
 }
 
-bytes read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+template <size_t N>
+bytes der_bytes(const uint8_t (&der)[N]) {
+    return bytes(der, der + N);
 }
 
 }  // namespace
@@ -55,15 +54,20 @@ bytes sha256(const uint8_t* data, size_t n) {
     return out;
 }
 
-Key Key::load(const std::string& der_path) {
+Key Key::from_der(const bytes& der, const std::string& name) {
     hash_index();
-    bytes der = read_file(der_path);
-    Key k;
     auto* key = new rsa_key;
-    if (rsa_import(der.data(), der.size(), key) != CRYPT_OK) {
+    const int rc = der.empty() ? CRYPT_INVALID_PACKET : rsa_import(der.data(), der.size(), key);
+    if (rc != CRYPT_OK) {
         delete key;
-        throw std::runtime_error("not an RSA private key: " + der_path);
+        throw KeyError(name + " is not an RSA key (" + error_to_string(rc) + ")");
     }
+    if (key->type != PK_PRIVATE) {
+        rsa_free(key);
+        delete key;
+        throw KeyError(name + " holds no private half");
+    }
+    Key k;
     k.key_ = key;
     return k;
 }
@@ -113,18 +117,21 @@ bytes Key::sign_digest_info(const bytes& algorithm_der, const bytes& digest) con
     return out;
 }
 
-std::string key_path(const std::string& name) { return std::string(QRELNVM_SOURCE_DIR) + "/tests/keys/" + name; }
+bytes signing_private_der() { return der_bytes(kSigningPrivateDer); }
+bytes signing_public_der() { return der_bytes(kSigningPublicDer); }
+bytes foreign_private_der() { return der_bytes(kForeignPrivateDer); }
+bytes short_private_der() { return der_bytes(kShortPrivateDer); }
 
 const Key& signing_key() {
-    static Key k = Key::load(key_path("test_signing_private.der"));
+    static const Key k = Key::from_der(signing_private_der(), "test_signing_private.der");
     return k;
 }
 const Key& foreign_key() {
-    static Key k = Key::load(key_path("test_foreign_private.der"));
+    static const Key k = Key::from_der(foreign_private_der(), "test_foreign_private.der");
     return k;
 }
 const Key& short_key() {
-    static Key k = Key::load(key_path("test_short_private.der"));
+    static const Key k = Key::from_der(short_private_der(), "test_short_private.der");
     return k;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,16 @@ bytes sha256(const uint8_t* data, size_t n);
 // The crypto library's index of SHA-256, registered on first use together with its big-number maths.
 int sha256_hash_index();
 
-// An RSA private key read from a DER file (PKCS#1 RSAPrivateKey). Copies share the key.
+// A key whose bytes the crypto library does not take: what() reads "signing key cannot be used: <reason>".
+class KeyError : public std::runtime_error {
+public:
+    explicit KeyError(const std::string& reason) : std::runtime_error("signing key cannot be used: " + reason) {}
+};
+
+// An RSA private key made from DER bytes (PKCS#1 RSAPrivateKey); `name` says which key in a KeyError.
 class Key {
 public:
-    static Key load(const std::string& der_path);
+    static Key from_der(const bytes& der, const std::string& name);
     ~Key();
     Key(const Key&) = delete;
     Key& operator=(const Key&) = delete;
@@ -38,11 +45,16 @@ private:
     void* key_ = nullptr;  // rsa_key
 };
 
-// The committed test keys under tests/keys/ (the source folder is compiled in).
-std::string key_path(const std::string& name);
+// The committed test keys under tests/keys/, built in when the kit is built (nothing is read at run time). The
+// first use of a private key that cannot be used throws KeyError.
 const Key& signing_key();  // test_signing_private.der: the half of the default built-in key
 const Key& foreign_key();  // test_foreign_private.der: another RSA-2048 key
 const Key& short_key();    // test_short_private.der: an RSA-1024 key
+// The DER bytes of the key files, as built in.
+bytes signing_private_der();
+bytes signing_public_der();  // test_signing_public.der: the key the simulated firmware trusts
+bytes foreign_private_der();
+bytes short_private_der();
 
 // DER algorithm identifiers.
 bytes sha256_algorithm_der();

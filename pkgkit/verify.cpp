@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 namespace pkgkit {
@@ -23,14 +21,14 @@ constexpr uint16_t TYPE_VPD = 5;
 constexpr uint8_t DIRECTIVE_REMOVE = 3;
 constexpr uint8_t DIRECTIVE_PATCH = 4;
 
-// The public key the firmware trusts, read once from the committed test key.
+// The public key the firmware trusts, the committed test key built into the kit. A key that does not import
+// trusts nothing: every signature fails.
 struct TrustedKey {
     rsa_key key{};
     bool loaded = false;
     TrustedKey() {
         sha256_hash_index();
-        std::ifstream in(key_path("test_signing_public.der"), std::ios::binary);
-        const bytes der((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const bytes der = signing_public_der();
         loaded = !der.empty() && rsa_import(der.data(), der.size(), &key) == CRYPT_OK;
     }
     ~TrustedKey() {

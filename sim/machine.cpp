@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "pkgkit/crypto.h"
 #include "sim/default_machine.h"
 #include "sim/hex.h"
 #include "sim/json_fields.h"
@@ -376,7 +377,12 @@ std::string default_machine_dir() {
 bool open_or_create_machine(const std::string& dir, Machine& m, std::string& error) {
     struct stat st {};
     if (stat((dir + "/machine.json").c_str(), &st) != 0) {
-        m = make_default_machine();
+        try {
+            m = make_default_machine();  // its images are signed with the built-in key
+        } catch (const pkgkit::KeyError& e) {
+            error = e.what();
+            return false;
+        }
         return save_machine(dir, m, error);
     }
     return load_machine(dir, m, error);

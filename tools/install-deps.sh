@@ -2,7 +2,7 @@
 # Installs the Debian packages that the build and the tests need (run as root).
 set -euo pipefail
 packages=(build-essential cmake pkg-config googletest libgtest-dev libgmock-dev
-          libcurl4-openssl-dev libtomcrypt-dev libtommath-dev nlohmann-json3-dev openssl ca-certificates python3 clang libclang-rt-dev
+          libcurl4-openssl-dev libtomcrypt-dev libtommath-dev nlohmann-json3-dev openssl ca-certificates python3 strace clang libclang-rt-dev
           libbenchmark-dev)
 missing=()
 for p in "${packages[@]}"; do

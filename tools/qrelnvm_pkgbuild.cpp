@@ -1,5 +1,5 @@
 // qrelnvm_pkgbuild: makes package files and NVM item images from a JSON description, signed with the committed
-// test key under tests/keys/, including deliberately broken variants.
+// test key under tests/keys/ (built into the program), including deliberately broken variants.
 //
 //   qrelnvm_pkgbuild <description.json> <output file>
 //

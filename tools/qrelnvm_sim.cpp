@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "pkgkit/crypto.h"
 #include "sim/default_machine.h"
 #include "sim/machine.h"
 #include "sim/machine_lock.h"
@@ -181,7 +182,12 @@ int show_events(const std::string& dir) {
 int write_sample_package(const sim::Machine& m, const std::string& path, const std::string& adapter) {
     const uint16_t device_id = sim::adapter_device_id(m, adapter);
     if (device_id == 0) return fail("no adapter " + adapter);
-    const std::vector<uint8_t> pkg = sim::sample_package(device_id, device_id == 0x1661);
+    std::vector<uint8_t> pkg;
+    try {
+        pkg = sim::sample_package(device_id, device_id == 0x1661);
+    } catch (const pkgkit::KeyError& e) {
+        return fail(e.what());
+    }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(pkg.data()), static_cast<std::streamsize>(pkg.size()));
     if (!out) return fail("cannot write " + path);
@@ -205,7 +211,11 @@ int main(int argc, char** argv) {
         if (args.size() == 3 && args[1] == "--from") {
             if (!read_description(args[2], machine, error)) return fail(error);
         } else if (args.size() == 1) {
-            machine = sim::make_default_machine();
+            try {
+                machine = sim::make_default_machine();  // its images are signed with the built-in key
+            } catch (const pkgkit::KeyError& e) {
+                return fail(e.what());
+            }
         } else {
             return usage();
         }

@@ -1,7 +1,12 @@
 // The binary's start-up: the first run's configuration file, the directory type table, option outcomes and
 // hostile input.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,7 +29,59 @@ protected:
     TempDir machine_;
 };
 
+// Runs `command` in `dir` on the machine in `machine` under strace, its file calls (open, stat, exec, ...) written
+// to `trace`; the exit code.
+int traced(const std::string& dir, const std::string& machine, const std::string& trace, const std::string& command) {
+    // LeakSanitizer does not run under a tracer; the untraced tests check for leaks.
+    const std::string line = "cd '" + dir + "' && QRELNVM_SIM_DIR='" + machine + "' HOME='" + machine +
+                             "' ASAN_OPTIONS=\"${ASAN_OPTIONS}:detect_leaks=0\" strace -f -qq -e trace=%file -o '" +
+                             trace + "' " + command + " >/dev/null 2>&1";
+    const int status = std::system(line.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 }  // namespace
+
+// The binaries copied out of the build folder and run elsewhere need nothing of the source tree (nor of the build
+// folder inside it): the keys they sign and check with are built in. Seen in strace's list of the file calls.
+TEST_F(StartupCli, CopiedBinariesOpenNothingOfTheSourceTree) {
+    if (std::system("strace -f -qq -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
+    const std::string source = QRELNVM_SOURCE_DIR;
+    ASSERT_NE(dir_.path().rfind(source + "/", 0), 0u) << "the test folder lies inside the source tree";
+    const std::string tool = QRELNVM_BINARY;
+    for (const std::string& binary : {tool, tool.substr(0, tool.rfind('/') + 1) + "qrelnvm_sim",
+                                      std::string(QRELNVM_PKGBUILD)})
+        std::filesystem::copy_file(binary, dir_.file(binary.substr(binary.rfind('/') + 1)));
+    std::ifstream sample(source + "/tools/sample-package.json");
+    std::stringstream sample_text;
+    sample_text << sample.rdbuf();
+    dir_.write("sample.json", sample_text.str());
+    dir_.write("other-keys.json", R"({"package": {"items": [
+      {"type": 4, "length": 2048, "data": {"bin": {"code_type": 5, "signer": "foreign"}}},
+      {"type": 10, "length": 2048, "data": {"bin": {"code_type": 7, "signer": "short"}}}]}})");
+
+    // The machine's images and the packages are signed with each built-in private key; the install checks them
+    // against the simulated firmware's built-in public key.
+    const std::vector<std::string> commands = {
+        "./qrelnvm_sim create",
+        "./qrelnvm_pkgbuild sample.json sample.pkg",
+        "./qrelnvm_pkgbuild other-keys.json other-keys.pkg",
+        "./qrelnvm -y install sample.pkg",
+    };
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const std::string trace = dir_.file("trace" + std::to_string(i));
+        EXPECT_EQ(traced(dir_.path(), machine_.path(), trace, commands[i]), 0) << commands[i];
+        std::ifstream in(trace);
+        std::string call;
+        size_t calls = 0;
+        while (std::getline(in, call)) {
+            ++calls;
+            EXPECT_EQ(call.find('"' + source + '/'), std::string::npos) << commands[i] << ": " << call;
+            EXPECT_EQ(call.find('"' + source + '"'), std::string::npos) << commands[i] << ": " << call;
+        }
+        EXPECT_GT(calls, 0u) << commands[i];
+    }
+}
 
 TEST_F(StartupCli, FirstRunWritesTheDefaultConfigurationAndNoLog) {
     RunResult first = run({"-type=1"});

@@ -20,6 +20,9 @@ bytes pattern(size_t n) {
     return b;
 }
 
+// A key file of the source tree (the tests read them; the binaries have them built in).
+std::string committed_key(const std::string& name) { return std::string(QRELNVM_SOURCE_DIR) + "/tests/keys/" + name; }
+
 std::string hex(const uint8_t* p, size_t n) {
     std::string s;
     char buf[3];
@@ -96,7 +99,7 @@ TEST(Signature, OpensslSignatureVerifiesAndEveryFlippedBitFails) {
     TempDir dir;
     bytes data = pattern(5000);
     write_file_bytes(dir.file("image.bin"), data);
-    std::string cmd = "openssl dgst -sha256 -keyform DER -sign '" + pkgkit::key_path("test_signing_private.der") +
+    std::string cmd = "openssl dgst -sha256 -keyform DER -sign '" + committed_key("test_signing_private.der") +
                       "' -out '" + dir.file("image.sig") + "' '" + dir.file("image.bin") + "'";
     ASSERT_EQ(system(cmd.c_str()), 0);
     bytes sig = read_file_bytes(dir.file("image.sig"));
@@ -160,10 +163,36 @@ TEST(Signature, OtherKeysFail) {
 
 TEST(Signature, BuiltInKeyIsTheCommittedPublicKey) {
     // The public DER file ends with the modulus (after a 0x00) and "02 03 01 00 01".
-    bytes der = read_file_bytes(std::string(QRELNVM_SOURCE_DIR) + "/tests/keys/test_signing_public.der");
+    bytes der = read_file_bytes(committed_key("test_signing_public.der"));
     ASSERT_EQ(der.size(), 294u);
     EXPECT_EQ(memcmp(der.data() + 33, builtin_key_modulus(), 256), 0);
     EXPECT_EQ(memcmp(der.data() + 291, builtin_key_exponent(), 3), 0);
+
+    // The package kit's keys are the committed files as the build read them.
+    const std::pair<const char*, bytes> kit_keys[] = {
+        {"test_signing_private.der", pkgkit::signing_private_der()},
+        {"test_signing_public.der", pkgkit::signing_public_der()},
+        {"test_foreign_private.der", pkgkit::foreign_private_der()},
+        {"test_short_private.der", pkgkit::short_private_der()},
+    };
+    for (const auto& [file, built_in] : kit_keys) EXPECT_EQ(built_in, read_file_bytes(committed_key(file))) << file;
+
+    // Key bytes the crypto library does not take as a private key are refused with the reason, as a KeyError.
+    bytes cut = pkgkit::signing_private_der();
+    cut.resize(cut.size() / 2);
+    const std::pair<bytes, std::string> unusable[] = {
+        {{}, "signing key cannot be used: k is not an RSA key (Invalid input packet.)"},
+        {cut, "signing key cannot be used: k is not an RSA key (Invalid input packet.)"},
+        {pkgkit::signing_public_der(), "signing key cannot be used: k holds no private half"},
+    };
+    for (const auto& [der, message] : unusable) {
+        try {
+            pkgkit::Key::from_der(der, "k");
+            ADD_FAILURE() << message;
+        } catch (const pkgkit::KeyError& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+    }
 }
 
 // Every implementation this processor can run, on every length from 0 to 4096 at an aligned and at an unaligned
