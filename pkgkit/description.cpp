@@ -160,10 +160,13 @@ bytes data_of(const json& j) {
     }
     if (j.contains("bin")) return bin_of(j["bin"]);
     if (j.contains("trailer")) return trailer_of(j["trailer"]);
-    if (j.contains("marker"))
-        return marker_image(whole_number<uint16_t>(j["marker"].at("type"), "type"),
-                            number_or(j["marker"], "version", 0x01020304u),
+    if (j.contains("marker")) {
+        const uint16_t type = whole_number<uint16_t>(j["marker"].at("type"), "type");
+        if (type < 61 || type > 63)
+            throw std::runtime_error("a marker image is of type 61, 62 or 63, not " + std::to_string(type));
+        return marker_image(type, number_or(j["marker"], "version", 0x01020304u),
                             number_or(j["marker"], "size", size_t(512)));
+    }
     if (j.contains("vpd")) return vpd_of(j["vpd"]);
     if (j.contains("rom")) return rom_of(j["rom"]);
     if (j.contains("log")) return log_of(j["log"]);
@@ -232,7 +235,11 @@ void apply_breaks(const json& list, size_t package_at, bytes& b) {
             if (at >= b.size()) throw std::runtime_error("flip beyond the end");
             b[at] ^= number_or(op, "mask", uint8_t(0x01));
         } else if (op.contains("truncate")) {
-            b.resize(std::min(b.size(), whole_number<size_t>(op["truncate"], "truncate")));
+            const size_t length = whole_number<size_t>(op["truncate"], "truncate");
+            if (length >= b.size())
+                throw std::runtime_error("truncate " + std::to_string(length) + " cuts nothing from " +
+                                         std::to_string(b.size()) + " bytes");
+            b.resize(length);
         } else if (op.contains("set_u32")) {
             const json& args = op["set_u32"];
             if (!args.is_array() || args.size() != 2) throw std::runtime_error("set_u32 takes [offset, value]");

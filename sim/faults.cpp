@@ -1,51 +1,106 @@
 #include "sim/faults.h"
 
+#include <algorithm>
+#include <type_traits>
+
+#include "sim/json_fields.h"
 #include "sim/machine.h"
 
 using nlohmann::json;
 
 namespace sim {
 
-json fault_to_json(const FaultRule& r) {
-    json j = {{"call", r.call}};
-    if (!r.target.empty()) j["target"] = r.target;
-    if (!r.instance.empty()) j["instance"] = r.instance;
-    if (r.skip != 0) j["skip"] = r.skip;
-    j["times"] = r.times;
-    j["error"] = r.error;
-    if (!r.refuse_vt.empty()) j["refuse_vt"] = r.refuse_vt;
-    if (r.has_value) j["value"] = r.value;
-    if (!r.data.empty()) {
-        static const char digits[] = "0123456789abcdef";
-        std::string hex;
-        for (uint8_t b : r.data) {
-            hex += digits[b >> 4];
-            hex += digits[b & 15];
-        }
-        j["data"] = hex;
+// The members of a rule's JSON form, listed once for writing, reading and the member table. A member left at
+// its default is not written (`times` and `error` always are).
+SIM_DESCRIBE(FaultRule) {
+    io("call", s.call);
+    io.optional("target", s.target, !s.target.empty());
+    io.optional("instance", s.instance, !s.instance.empty());
+    io.optional("skip", s.skip, s.skip != 0);
+    io("times", s.times);
+    io("error", s.error);
+    io.optional("refuse_vt", s.refuse_vt, !s.refuse_vt.empty());
+    io.optional("value", s.value, s.has_value);
+    io.optional("data", hex_bytes(s.data), !s.data.empty());
+}
+
+namespace {
+
+// Lists the members a describe function names, with the kind of value each takes.
+class MemberTable {
+public:
+    template <typename T>
+    void operator()(const char* name, const T&) {
+        members_.push_back({name, kind_of(static_cast<const T*>(nullptr))});
     }
+    template <typename T, typename P>
+    void optional(const char* name, const T& value, P&&) {
+        (*this)(name, value);
+    }
+    std::vector<FaultMember> members() const { return members_; }
+
+private:
+    template <typename T>
+    static FaultMemberKind kind_of(const T*) {
+        return std::is_arithmetic<T>::value ? FaultMemberKind::number : FaultMemberKind::text;
+    }
+    template <typename T>
+    static FaultMemberKind kind_of(const std::vector<T>*) {
+        return FaultMemberKind::number_list;
+    }
+    template <typename V>
+    static FaultMemberKind kind_of(const HexBytes<V>*) {
+        return FaultMemberKind::text;
+    }
+
+    std::vector<FaultMember> members_;
+};
+
+}  // namespace
+
+const std::vector<FaultMember>& fault_rule_members() {
+    static const std::vector<FaultMember> members = [] {
+        MemberTable table;
+        FaultRule rule;
+        describe(table, rule);
+        return table.members();
+    }();
+    return members;
+}
+
+const FaultMember* find_fault_member(const std::string& name) {
+    const std::vector<FaultMember>& members = fault_rule_members();
+    const auto it = std::find_if(members.begin(), members.end(),
+                                 [&](const FaultMember& m) { return name == m.name; });
+    return it != members.end() ? &*it : nullptr;
+}
+
+json fault_to_json(const FaultRule& r) {
+    json j = json::object();
+    JsonOut out(j);
+    describe(out, r);
     return j;
 }
 
 bool fault_from_json(const json& j, FaultRule& r, std::string& error) {
-    try {
-        r = FaultRule();
-        r.call = j.at("call").get<std::string>();
-        r.target = j.value("target", std::string());
-        r.instance = j.value("instance", std::string());
-        r.skip = j.value("skip", 0);
-        r.times = j.value("times", -1);
-        r.error = j.value("error", 1u);
-        r.refuse_vt = j.value("refuse_vt", std::vector<uint16_t>());
-        r.has_value = j.contains("value");
-        r.value = j.value("value", 0u);
-        const std::string hex = j.value("data", std::string());
-        for (size_t i = 0; i + 1 < hex.size(); i += 2)
-            r.data.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-        if (hex.size() % 2 != 0) {
-            error = "fault data must be pairs of hex digits";
+    r = FaultRule();
+    if (!j.is_object()) {
+        error = "a fault rule is a JSON object, not " + j.dump();
+        return false;
+    }
+    for (const auto& member : j.items()) {
+        if (find_fault_member(member.key()) == nullptr) {
+            error = "fault rule: unknown member \"" + member.key() + "\"";
             return false;
         }
+    }
+    if (!j.contains("call") || !j["call"].is_string()) {
+        error = "fault rule: \"call\" names the call the rule fails";
+        return false;
+    }
+    try {
+        JsonIn in(j);
+        describe(in, r);
     } catch (const std::exception& e) {
         error = std::string("fault rule: ") + e.what();
         return false;

@@ -26,7 +26,20 @@ struct FaultRule {
     uint32_t value = 0;
 };
 
+// The members of a rule's JSON form (sim/README.md), from the one list that reads and writes them, with the kind
+// of value each takes.
+enum class FaultMemberKind { text, number, number_list };
+struct FaultMember {
+    const char* name;
+    FaultMemberKind kind;
+};
+const std::vector<FaultMember>& fault_rule_members();
+// The member of that name, or null.
+const FaultMember* find_fault_member(const std::string& name);
+
 nlohmann::json fault_to_json(const FaultRule& rule);
+// False, with a message naming the member at fault, for a rule that is not an object, lacks its call, holds a
+// member the table does not list or a value its member cannot take (`data` not hexadecimal).
 bool fault_from_json(const nlohmann::json& j, FaultRule& rule, std::string& error);
 
 // Consults the rules of the current machine for one call: true (and the rule) when the call is to fail.

@@ -58,6 +58,7 @@ SIM_DESCRIBE(FirmwareState) {
     io("error_recovery_address", s.error_recovery_address);
     io("crash_dump_time", s.crash_dump_time);
     io("live_patches", s.live_patches);
+    io("live_patch_serial", s.live_patch_serial);
     io("interrupted_boot_images", s.interrupted_boot_images);
 }
 

@@ -70,6 +70,7 @@ struct FirmwareState {
     uint32_t crash_dump_time = 0;          // 0xFF1D u32 at 16
     // The live patches per firmware target (1 and 2; 0 unused).
     LivePatchTarget live_patches[3] = {{0, false, ""}, {79, false, ""}, {78, false, ""}};  // CRT, SRT patches
+    uint32_t live_patch_serial = 0;  // the last patch load whose NVM record this state has taken in
     // Booted-secondary health bits (0x1 SBI, 0x4 SRT, 0x10 CRT) of the boot images whose primary an install
     // began to write and never finished: the firmware boots their secondary until the primary is whole again.
     uint32_t interrupted_boot_images = 0;

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <ctime>
 #include <vector>
 
 #include "pkgkit/verify.h"
-#include "platform/clock.h"
 #include "sim/boot_images.h"
 #include "sim/builder.h"
 #include "sim/default_machine.h"
@@ -26,22 +24,6 @@ constexpr uint8_t DIRECTIVE_ALWAYS = 0, DIRECTIVE_REPLACE = 1, DIRECTIVE_CREATE 
                   DIRECTIVE_PATCH = 4;
 constexpr size_t MAC_SIZE = 6;
 constexpr uint16_t OPTION_MAC_ADDRESS = 1;
-
-// The firmware clock as SetFwTime set it, else the machine's time in UTC.
-FirmwareTime install_time(const FirmwareState& fw) {
-    if (fw.time.set) return fw.time;
-    FirmwareTime t;
-    const time_t now = platform::time_now();
-    struct tm utc {};
-    gmtime_r(&now, &utc);
-    t.year = static_cast<uint16_t>(utc.tm_year + 1900);
-    t.month = static_cast<uint8_t>(utc.tm_mon + 1);
-    t.day = static_cast<uint8_t>(utc.tm_mday);
-    t.hour = static_cast<uint8_t>(utc.tm_hour);
-    t.minute = static_cast<uint8_t>(utc.tm_min);
-    t.second = static_cast<uint8_t>(utc.tm_sec);
-    return t;
-}
 
 void mark_installed(InstallOutcome& o, size_t index) {
     if (index < 32)
@@ -226,12 +208,12 @@ private:
         const int32_t staged = nvm_.find(NVM_TYPE_UPDATE, 0, 0);
         if (staged >= 0) nvm_.erase(static_cast<uint32_t>(staged));
         if (log)
-            append_install_log(nvm_, install_log_line(install_time(fw), description_, version_, written_, result == 0));
+            append_install_log(nvm_, install_log_line(firmware_clock(fw), description_, version_, written_, result == 0));
         json record = json::object();
         if (result == 0)
             record = {{"serial", fw.install_serial + 1}, {"version", version_}, {"activation", activation_},
                       {"mac_rows", mac_rows_}, {"finished_boot_images", finished_boot_images_}};
-        if (batching_) nvm_.commit_batch(record);
+        if (batching_) nvm_.commit_batch("install", record);
         if (result == 0) {
             stop_point(pkgkit::RecordEntry(), nullptr, 0);
             take_install_record(adapter_, record);
@@ -269,7 +251,7 @@ InstallOutcome install_staged_package(Adapter& adapter, const Function& caller) 
 bool recover_committed_install(const std::string& machine_dir, Adapter& adapter) {
     NvmImage nvm(machine_dir, adapter);
     if (!nvm.load()) return false;
-    const json& record = nvm.install_record();
+    const json record = nvm.record("install");
     if (record.empty() || record.value("serial", uint32_t(0)) <= adapter.firmware.install_serial) return false;
     take_install_record(adapter, record);
     return true;

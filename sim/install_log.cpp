@@ -2,8 +2,26 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+
+#include "platform/clock.h"
 
 namespace sim {
+
+FirmwareTime firmware_clock(const FirmwareState& fw) {
+    if (fw.time.set) return fw.time;
+    FirmwareTime t;
+    const time_t now = platform::time_now();
+    struct tm utc {};
+    gmtime_r(&now, &utc);
+    t.year = static_cast<uint16_t>(utc.tm_year + 1900);
+    t.month = static_cast<uint8_t>(utc.tm_mon + 1);
+    t.day = static_cast<uint8_t>(utc.tm_mday);
+    t.hour = static_cast<uint8_t>(utc.tm_hour);
+    t.minute = static_cast<uint8_t>(utc.tm_min);
+    t.second = static_cast<uint8_t>(utc.tm_sec);
+    return t;
+}
 
 std::string install_log_line(const FirmwareTime& t, const std::string& description, const std::string& version,
                              uint32_t items_written, bool success) {

@@ -13,6 +13,9 @@ namespace sim {
 
 constexpr uint32_t INSTALL_LOG_ROOM = 4096;
 
+// The firmware's clock: the time SetFwTime last set, else (never set) the machine's time in UTC.
+FirmwareTime firmware_clock(const FirmwareState& fw);
+
 // The line of one attempt. Empty texts are replaced, so that no field is empty.
 std::string install_log_line(const FirmwareTime& when, const std::string& description, const std::string& version,
                              uint32_t items_written, bool success);

@@ -85,7 +85,8 @@ private:
     nlohmann::json& j_;
 };
 
-// Reading throws std::runtime_error for a member whose text is not what its encoding needs.
+// Reading throws std::runtime_error, naming the member, for a member whose value is not what its type or encoding
+// needs.
 class JsonIn {
 public:
     explicit JsonIn(const nlohmann::json& j) : j_(j) {}
@@ -109,8 +110,12 @@ private:
     static void note(bool&&) {}
 
     template <typename T>
-    static void decode(const nlohmann::json& j, const char*, T& value) {
-        j.get_to(value);
+    static void decode(const nlohmann::json& j, const char* name, T& value) {
+        try {
+            j.get_to(value);
+        } catch (const nlohmann::json::type_error& e) {
+            throw std::runtime_error(std::string(name) + ": " + e.what());
+        }
     }
     template <typename V>
     static void decode(const nlohmann::json& j, const char* name, HexBytes<V>& h) {

@@ -27,6 +27,10 @@ constexpr uint16_t LIVE_PATCH_REPLY_REFUSED = 0x0001;
 constexpr size_t LIVE_PATCH_COMMAND_ERROR_AT = 14;
 void answer_live_patch_operation(DriverCall& c, const std::vector<uint8_t>& req, std::vector<uint8_t>& resp);
 
+// Takes in a patch load whose log line and record the adapter's NVM holds when the process that loaded it
+// stopped before writing the firmware state: the patch runs. True when the state changed.
+bool recover_committed_live_patch(const std::string& machine_dir, Adapter& adapter);
+
 // What a firmware restart (reset, reboot, cold boot) does to the live patches: none runs any more.
 void drop_running_live_patches(FirmwareState& state);
 

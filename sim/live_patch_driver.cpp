@@ -1,17 +1,22 @@
 // HLVN_LivePatch.LivePatch and the live-patch requests 0x00BE and 0x00BF. "update" (LivePatch, load type 2)
-// runs a patch image handed over with the call without putting it in NVM; "activate" runs the patch in NVM,
+// runs a patch image handed over with the call without putting it in NVM (its install-log line and the running
+// patch are one committed operation); "activate" runs the patch in NVM,
 // "deactivate" stops the running one. The firmware refuses (as the driver's error of LivePatch, in the reply of
 // 0x00BF): 3 a target or operation it does not have, 4 no patch
 // in NVM, 5 nothing running, 6 an image that fails authentication, 7 a patch for another firmware, 8 a size it
 // cannot take, 9 a second patch while one runs.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "pkgkit/verify.h"
-#include "sim/live_patch.h"
+#include "sim/faults.h"
 #include "sim/install_log.h"
+#include "sim/live_patch.h"
 #include "sim/reset_machine.h"
 #include "sim/wmi_driver.h"
+
+using nlohmann::json;
 
 namespace sim {
 
@@ -25,6 +30,7 @@ constexpr uint16_t LIVE_PATCH_HEADER_MISMATCH = 7;
 constexpr uint16_t LIVE_PATCH_SIZE_INCOMPATIBLE = 8;
 constexpr uint16_t LIVE_PATCH_ALREADY_PATCHED = 9;
 constexpr uint32_t LIVE_PATCH_MAX_SIZE = 0x100000;
+const char* const LIVE_PATCH_RECORD = "live_patch";  // the NVM directory's record of the last patch loaded
 
 // The target's state, or null when the adapter has no such firmware.
 LivePatchTarget* patch_target(Adapter& adapter, uint32_t target) {
@@ -51,6 +57,25 @@ uint16_t check_patch(const LivePatchTarget& t, const std::vector<uint8_t>& image
     return 0;
 }
 
+// What a patch load committed to NVM, taken into the firmware state: the patch runs.
+void take_live_patch_record(Adapter& adapter, const json& record) {
+    FirmwareState& fw = adapter.firmware;
+    fw.live_patch_serial = record.value("serial", uint32_t(0));
+    const uint32_t target = record.value("target", uint32_t(0));
+    if (target >= 1 && target <= 2) {
+        fw.live_patches[target].active = true;
+        fw.live_patches[target].active_version = record.value("version", std::string());
+    }
+}
+
+// A power loss rule, at two points of a load: once the log line is written into its new room, and once the
+// directory switch has named it.
+void stop_point(const DriverCall& c) {
+    FaultRule stop;
+    if (take_fault("process.stop", "HLVN_LivePatch.LivePatch", c.function.id, &stop))
+        std::_Exit(static_cast<int>(stop.error));
+}
+
 void put_text(std::vector<uint8_t>& resp, size_t at, const std::string& text) {
     const size_t n = std::min(text.size(), LIVE_PATCH_VERSION_ROOM - 1);
     std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n), resp.begin() + static_cast<std::ptrdiff_t>(at));
@@ -68,13 +93,20 @@ bool live_patch(DriverCall& c) {
     std::string version;
     const uint16_t refusal = check_patch(*t, data, version);
     if (refusal != 0) return c.fail(refusal);
-    t->active = true;
-    t->active_version = version;
+    // The log line and the record of the running patch are named by one directory switch; a process stopped
+    // after it has the record taken in by the next one (`recover_committed_live_patch`).
     NvmImage nvm = open_adapter_nvm(current_machine_dir(), c.adapter);
     const char* kind = t->nvm_type == NVM_TYPE_SRTLIVEPATCH   ? "Secure Firmware Live Patch"
                        : t->nvm_type == NVM_TYPE_CRTLIVEPATCH ? "Common Firmware Live Patch"
                                                               : "Zunta Firmware Live Patch";
-    append_install_log(nvm, install_log_line(c.adapter.firmware.time, kind, version, 1, true));
+    nvm.begin_batch();
+    append_install_log(nvm, install_log_line(firmware_clock(c.adapter.firmware), kind, version, 1, true));
+    stop_point(c);
+    const json record = {
+        {"serial", c.adapter.firmware.live_patch_serial + 1}, {"target", target_number}, {"version", version}};
+    nvm.commit_batch(LIVE_PATCH_RECORD, record);
+    stop_point(c);
+    take_live_patch_record(c.adapter, record);
     persist_description(c.adapter);
     return true;
 }
@@ -131,6 +163,15 @@ void answer_live_patch_operation(DriverCall& c, const std::vector<uint8_t>& req,
     resp[0] = static_cast<uint8_t>(LIVE_PATCH_REPLY_REFUSED);
     resp[1] = static_cast<uint8_t>(LIVE_PATCH_REPLY_REFUSED >> 8);
     resp[LIVE_PATCH_COMMAND_ERROR_AT] = static_cast<uint8_t>(refusal);
+}
+
+bool recover_committed_live_patch(const std::string& machine_dir, Adapter& adapter) {
+    NvmImage nvm(machine_dir, adapter);
+    if (!nvm.load()) return false;
+    const json record = nvm.record(LIVE_PATCH_RECORD);
+    if (record.empty() || record.value("serial", uint32_t(0)) <= adapter.firmware.live_patch_serial) return false;
+    take_live_patch_record(adapter, record);
+    return true;
 }
 
 void drop_running_live_patches(FirmwareState& state) {

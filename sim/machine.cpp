@@ -14,6 +14,7 @@
 #include "sim/hex.h"
 #include "sim/json_fields.h"
 #include "sim/install_engine.h"
+#include "sim/live_patch.h"
 #include "sim/machine_lock.h"
 #include "sim/process_state.h"
 
@@ -354,10 +355,13 @@ bool load_machine(const std::string& dir, Machine& m, std::string& error) {
             m.faults.push_back(rule);
         }
     }
-    // An install whose process stopped after its NVM switch and before the firmware state was written: the
-    // firmware state takes it in whoever opens the machine.
+    // An install or a live patch load whose process stopped after its NVM switch and before the firmware state
+    // was written: the firmware state takes it in whoever opens the machine.
     bool recovered = false;
-    for (Adapter& a : m.adapters) recovered = recover_committed_install(dir, a) || recovered;
+    for (Adapter& a : m.adapters) {
+        recovered = recover_committed_install(dir, a) || recovered;
+        recovered = recover_committed_live_patch(dir, a) || recovered;
+    }
     if (recovered && !write_file_atomic(dir + "/machine.json", machine_to_json(m).dump(2) + "\n")) {
         error = "cannot write the machine into " + dir;
         return false;

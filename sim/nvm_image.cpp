@@ -88,7 +88,7 @@ bool NvmImage::format() {
     if (fd < 0) return false;
     close(fd);
     entries_.clear();
-    install_record_ = json::object();
+    records_ = json::object();
     held_.clear();
     batching_ = false;
     // New flash is erased: every byte reads 0xFF.
@@ -108,7 +108,10 @@ bool NvmImage::load() {
         const json j = json::parse(in);
         entries_.clear();
         for (const json& e : j.at("entries")) entries_.push_back(entry_from_json(e));
-        install_record_ = j.value("install", json::object());
+        records_ = json::object();
+        // Beside the entries, the firmware's records of committed operations.
+        for (const auto& member : j.items())
+            if (member.key() != "entries" && member.value().is_object()) records_[member.key()] = member.value();
     } catch (const json::exception&) {
         entries_.clear();
         return false;
@@ -120,7 +123,7 @@ bool NvmImage::save_directory() const {
     if (batching_) return true;  // the batch's commit names it all at once
     json j = {{"entries", json::array()}};
     for (const nvm_dir_entry& e : entries_) j["entries"].push_back(entry_to_json(e));
-    if (!install_record_.empty()) j["install"] = install_record_;
+    for (const auto& r : records_.items()) j[r.key()] = r.value();
     return write_file_atomic(directory_path_, j.dump(1) + "\n");
 }
 
@@ -308,12 +311,14 @@ void NvmImage::begin_batch() {
     held_.clear();
 }
 
-uint16_t NvmImage::commit_batch(const json& install_record) {
+uint16_t NvmImage::commit_batch(const std::string& name, const json& record) {
     batching_ = false;
     held_.clear();
-    if (!install_record.empty()) install_record_ = install_record;
+    if (!record.empty()) records_[name] = record;
     return save_directory() ? 0 : NVM_ERROR_NO_SPACE;
 }
+
+json NvmImage::record(const std::string& name) const { return records_.value(name, json::object()); }
 
 void NvmImage::abandon_batch() {
     batching_ = false;

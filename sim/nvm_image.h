@@ -70,16 +70,17 @@ public:
     std::vector<uint8_t> data_of(uint32_t index) const;
     // Writes that belong together: from begin_batch() the directory file is left as it stands, and the rooms it
     // still names stay out of reach of new items, until commit_batch() names everything written since in one
-    // replacement of the directory file, together with the firmware's install record (when not empty). A
-    // process that stops before the commit leaves the NVM as it was before the batch.
+    // replacement of the directory file, together with the firmware's record of the operation under `name`
+    // ("install", "live_patch"; an empty record keeps the one before). A process that stops before the commit
+    // leaves the NVM as it was before the batch.
     void begin_batch();
-    uint16_t commit_batch(const nlohmann::json& install_record);
+    uint16_t commit_batch(const std::string& name, const nlohmann::json& record);
     // Ends a batch without naming anything it wrote: the directory is again what its file holds.
     void abandon_batch();
     // Erases the item's room (every byte 0xFF); it then holds no data.
     uint16_t erase(uint32_t index);
-    // What the last committed install left for the firmware state (empty when none).
-    const nlohmann::json& install_record() const { return install_record_; }
+    // What the last committed operation of that name left for the firmware state (empty when none).
+    nlohmann::json record(const std::string& name) const;
     // The directory as the driver hands it out: `entry_length` bytes per entry, the first 24 the entry.
     std::vector<uint8_t> directory_bytes(uint32_t entry_length) const;
 
@@ -97,7 +98,7 @@ private:
     std::string image_path_, directory_path_;
     uint32_t size_;
     std::vector<nvm_dir_entry> entries_;
-    nlohmann::json install_record_ = nlohmann::json::object();
+    nlohmann::json records_ = nlohmann::json::object();  // the firmware's records by operation
     bool batching_ = false;
     std::vector<std::pair<uint32_t, uint32_t>> held_;  // [start, end) of rooms the directory file still names
 };

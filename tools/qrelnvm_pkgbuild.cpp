@@ -9,7 +9,7 @@
 //                           "length": 4096}],
 //                "trailer_length": 4, "end_record": false, "part_one": 64, "part_two": 24, "first_offset": 20},
 //    "envelope": {"length": 23, "version": 1, "bad_crc": false},
-//    "break": [{"flip": 100, "mask": 1}, {"truncate": 500}, {"set_u32": [8, 1000]}, {"append": "00ff"}, "fix_crc"]}
+//    "break": [{"flip": 100, "mask": 1}, {"truncate": 160}, {"set_u32": [8, 1000]}, {"append": "00ff"}, "fix_crc"]}
 // Numbers are whole numbers within their field's width. Beside the fields of the example, an item may set
 // "ordinal", "ext", and what its record would say otherwise: "data_length", "location", "checksum"; the package
 // "count" (N), "prop_end" (P) and "header_trailer" (T as written; the layout keeps "trailer_length"). A property
@@ -17,9 +17,9 @@
 // An item whose data is a trailer image sets attribute 0x10 ("attr": 16), the trailer flag: without it the tool
 // refuses a firmware image of a trailer-signed type (7, 8, ...) as having no trailer.
 // The changes of "break" apply in order to the finished bytes, envelope included; each is refused with a message
-// when it does not fit them: "flip" (a byte offset, "mask" default 1), "truncate" (a length), "set_u32" (offset,
-// value), "append" (hex), "fix_crc" (the package checksum made right again: the package after the envelope,
-// when there is one, must still hold its header and a trailer of T >= 4 bytes at its end).
+// when it does not fit them: "flip" (a byte offset, "mask" default 1), "truncate" (a length below the bytes'),
+// "set_u32" (offset, value), "append" (hex), "fix_crc" (the package checksum made right again: the package after
+// the envelope, when there is one, must still hold its header and a trailer of T >= 4 bytes at its end).
 // DATA is one of: {"hex": ".."}, {"text": ".."}, {"fill": {"size": n, "byte": b}}, {"file": path},
 //   {"bin": {"flags", "code_type", "device", "media", "version_text", "numbers": [a,b,c,d], "block_offset",
 //            "payload_size", "signer": "good|foreign|short|sha1|none", "bad_crc"}},

@@ -8,8 +8,8 @@
 //   qrelnvm_sim events                   print the event log, one report a line
 //   qrelnvm_sim sample-package FILE [ADAPTER]
 //                                        write a signed firmware package for the adapter (default "a0")
-//   qrelnvm_sim fault add RULE           RULE is a JSON object or words key=value (call, target, instance,
-//                                        skip, times, error, refuse_vt=a,b, data=hex)
+//   qrelnvm_sim fault add RULE           RULE is a JSON object or words key=value of its members (sim/README.md;
+//                                        refuse_vt=a,b, data=hex); a member no rule has is refused
 //   qrelnvm_sim fault list | clear
 //
 // The machine is the folder named by QRELNVM_SIM_DIR, else ${XDG_STATE_HOME:-$HOME/.local/state}/qrelnvm/sim.
@@ -77,6 +77,17 @@ bool read_description(const std::string& path, sim::Machine& machine, std::strin
     return true;
 }
 
+// A number of a word's value, as strtoll reads it (decimal, 0x hex, 0 octal); false for anything else.
+bool word_number(const std::string& key, const std::string& text, long long& number, std::string& error) {
+    char* end = nullptr;
+    number = std::strtoll(text.c_str(), &end, 0);
+    if (!text.empty() && *end == '\0') return true;
+    error = key + "=" + text + " is not a number";
+    return false;
+}
+
+// Words key=value, each value read as its member takes it (sim/faults.h); a key no member has is left for the
+// rule's reading to refuse by name.
 bool parse_rule(const std::vector<std::string>& words, sim::FaultRule& rule, std::string& error) {
     if (words.size() == 1 && !words[0].empty() && words[0][0] == '{') {
         const json j = json::parse(words[0], nullptr, false);
@@ -94,15 +105,22 @@ bool parse_rule(const std::vector<std::string>& words, sim::FaultRule& rule, std
             return false;
         }
         const std::string key = w.substr(0, eq), value = w.substr(eq + 1);
-        if (key == "skip" || key == "times" || key == "error" || key == "value") {
-            j[key] = std::strtoll(value.c_str(), nullptr, 0);
-        } else if (key == "refuse_vt") {
+        const sim::FaultMember* member = sim::find_fault_member(key);
+        const sim::FaultMemberKind kind = member != nullptr ? member->kind : sim::FaultMemberKind::text;
+        long long number = 0;
+        if (kind == sim::FaultMemberKind::number) {
+            if (!word_number(key, value, number, error)) return false;
+            j[key] = number;
+        } else if (kind == sim::FaultMemberKind::number_list) {
             json list = json::array();
             size_t start = 0;
             while (start <= value.size()) {
                 const size_t comma = value.find(',', start);
                 const std::string item = value.substr(start, comma - start);
-                if (!item.empty()) list.push_back(std::strtoul(item.c_str(), nullptr, 0));
+                if (!item.empty()) {
+                    if (!word_number(key, item, number, error)) return false;
+                    list.push_back(number);
+                }
                 if (comma == std::string::npos) break;
                 start = comma + 1;
             }

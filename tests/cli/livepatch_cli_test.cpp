@@ -124,6 +124,36 @@ TEST_F(LivepatchCli, UpdateActivateDeactivateOnTheCommonFirmware) {
     EXPECT_EQ(after.out, versions("N/A", "2.0.0.3", "N/A", "N/A"));
 }
 
+TEST_F(LivepatchCli, ProcessStoppedInTheLoadLeavesItsLogLineAndTheRunningPatchTogether) {
+    file("common.bin", patch(NVM_TYPE_CRTLIVEPATCH, 7));
+    const std::string line = "\tCommon Firmware Live Patch\t2.0.0.7\t1\tSuccess\tF\n";
+    const struct {
+        int skip;
+        bool loaded;
+        const char* where;
+    } stops[] = {
+        {0, false, "before the directory switch"},
+        {1, true, "after the directory switch, before the firmware state is written"},
+    };
+    for (const auto& s : stops) {
+        builder_.machine().faults.clear();
+        sim::FaultRule& stop = builder_.add_fault("process.stop", "HLVN_LivePatch.LivePatch");
+        stop.skip = s.skip;
+        stop.times = 1;
+        stop.error = 9;
+        write_machine();
+        ASSERT_EQ(run({kGen8, "livepatch", "update", "common_fw", "common.bin"}).exit_code, 9) << s.where;
+        const std::string log = install_setup::nvm_text(machine_dir(), "a0", NVM_TYPE_PKGLOG);
+        EXPECT_EQ(log.find(line) != std::string::npos, s.loaded) << s.where << ": " << log;
+        EXPECT_EQ(machine_after().adapters[0].firmware.live_patches[1].active, s.loaded) << s.where;
+        EXPECT_EQ(run({kGen8, "livepatch"}).out, versions(s.loaded ? "2.0.0.7" : "N/A", "N/A", "N/A", "N/A"))
+            << s.where;
+    }
+    // The firmware's clock, never set, runs from the machine's (whose virtual time starts at its epoch).
+    const std::string log = install_setup::nvm_text(machine_dir(), "a0", NVM_TYPE_PKGLOG);
+    EXPECT_NE(log.find("\n2026-01-01 10:00:"), std::string::npos) << log;
+}
+
 TEST_F(LivepatchCli, WithoutATargetTheFirstFailureIsTheExitCode) {
     write_machine();
     package("both.pkg", {{NVM_TYPE_CRTLIVEPATCH, patch(NVM_TYPE_CRTLIVEPATCH, 5)},

@@ -151,7 +151,7 @@ TEST(PackageBuilder, BuildsOrRefusesWholeDescriptions) {
                         "length": 4096}],
              "trailer_length": 4, "end_record": false, "part_one": 64, "part_two": 24, "first_offset": 20},
             "envelope": {"length": 23, "version": 1, "bad_crc": false},
-            "break": [{"flip": 100, "mask": 1}, {"truncate": 500}, {"set_u32": [8, 1000]}, {"append": "00ff"},
+            "break": [{"flip": 100, "mask": 1}, {"truncate": 160}, {"set_u32": [8, 1000]}, {"append": "00ff"},
                       "fix_crc"]})";
     struct Case {
         const char* name;
@@ -177,6 +177,12 @@ TEST(PackageBuilder, BuildsOrRefusesWholeDescriptions) {
         {"set-u32-on-nothing", R"({"package": {}, "break": [{"truncate": 2}, {"set_u32": [0, 1]}]})", 1,
          "set_u32 beyond the end"},
         {"flip-beyond", R"({"package": {}, "break": [{"flip": 1000}]})", 1, "flip beyond the end"},
+        {"truncate-beyond", R"({"image": {"hex": "0011223344"}, "break": [{"truncate": 9}]})", 1,
+         "truncate 9 cuts nothing from 5 bytes"},
+        {"truncate-to-the-end", R"({"image": {"hex": "0011223344"}, "break": [{"truncate": 5}]})", 1,
+         "truncate 5 cuts nothing from 5 bytes"},
+        {"marker-of-another-type", R"({"image": {"marker": {"type": 60}}})", 1,
+         "a marker image is of type 61, 62 or 63, not 60"},
         {"fraction", R"({"package": {"items": [{"type": 1e300}]}})", 1, "\"type\" must be a whole number"},
         {"out-of-range", R"({"package": {"items": [{"type": 65536}]}})", 1, "from 0 to 65535, not 65536"},
         {"rom-without-units", R"({"image": {"rom": [{"units": 0}]}})", 1, "at least one unit of 512 bytes"},
@@ -196,6 +202,7 @@ TEST(PackageBuilder, BuildsOrRefusesWholeDescriptions) {
     }
     // The example's package, past its envelope, carries a checksum made right after the changes.
     const std::string built = dir.read("documented-example.bin");
+    EXPECT_EQ(built.size(), 160u + 2u);  // the 166 bytes cut to 160, two appended
     const std::vector<uint8_t> pkg(built.begin() + 23, built.end());
     int32_t index = 0;
     EXPECT_NE(qrelnvmVerifyPkg(pkg.data(), pkg.size(), &index), HVCRETVAL_INVALID_CHECKSUM);

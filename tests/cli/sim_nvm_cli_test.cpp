@@ -117,6 +117,35 @@ TEST(SimControlCli, RestartsTakeInAnInstallCommittedBeforeItsProcessStopped) {
     }
 }
 
+TEST(SimControlCli, FaultAddTakesOnlyWhatARuleHolds) {
+    TempDir machine;
+    ASSERT_EQ(control(machine.path(), "create").status, 0);
+    const struct {
+        const char* rule;
+        int status;
+        const char* text;
+    } cases[] = {
+        {R"('{"call":"wmi.method","target":"HLVN_NVRAMAccess.GetNvmOpt","time":1,"error":16}')", 1,
+         "qrelnvm_sim: fault rule: unknown member \"time\"\n"},
+        {"call=wmi.method time=1", 1, "qrelnvm_sim: fault rule: unknown member \"time\"\n"},
+        {R"('{"call":"ndis.query","data":"0g"}')", 1, "qrelnvm_sim: fault rule: data is not hexadecimal\n"},
+        {"call=ndis.query data=012", 1, "qrelnvm_sim: fault rule: data is not hexadecimal\n"},
+        {"call=ndis.query times=once", 1, "qrelnvm_sim: times=once is not a number\n"},
+        {"call=wmi.put target=C.M.p refuse_vt=2,3 skip=1 times=0x2 error=5", 0, ""},
+        {R"('{"call":"ndis.query","target":"0x00010107","data":"01:02"}')", 0, ""},
+    };
+    for (const auto& c : cases) {
+        const Output added = control(machine.path(), std::string("fault add ") + c.rule);
+        EXPECT_EQ(added.status, c.status) << c.rule;
+        EXPECT_EQ(added.text, c.text) << c.rule;
+    }
+    EXPECT_EQ(control(machine.path(), "fault list").text,
+              R"({"call":"wmi.put","error":5,"refuse_vt":[2,3],"skip":1,"target":"C.M.p","times":2})"
+              "\n"
+              R"({"call":"ndis.query","data":"0102","error":1,"target":"0x00010107","times":-1})"
+              "\n");
+}
+
 TEST(SimControlCli, EventsShowsEachReportOnALine) {
     TempDir machine;
     write_pending_machine(machine.path());

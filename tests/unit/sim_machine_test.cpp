@@ -38,12 +38,28 @@ TEST(SimMachine, FolderKeepsTheMachineAcrossLoads) {
 }
 
 TEST(SimMachine, BrokenDescriptionIsReported) {
-    TempDir dir;
-    dir.write("machine.json", "{\"functions\": [{\"id\": \"f\", \"adapter\": \"missing\"}]}");
-    sim::Machine m;
-    std::string error;
-    EXPECT_FALSE(sim::load_machine(dir.path(), m, error));
-    EXPECT_NE(error.find("unknown adapter"), std::string::npos);
+    const struct {
+        const char* file;
+        const char* text;
+        const char* message;  // part of the error
+    } cases[] = {
+        {"machine.json", R"({"functions": [{"id": "f", "adapter": "missing"}]})", "unknown adapter"},
+        {"machine.json", R"({"adapters": [{"id": "a0", "nvm_size": "big"}]})", "nvm_size: "},
+        // A rule member the rules do not have ("time" for "times") would leave a rule that fails for ever.
+        {"faults.json", R"([{"call": "wmi.method", "time": 1}])", "unknown member \"time\""},
+        {"faults.json", R"([{"call": "ndis.query", "data": "01zz"}])", "data is not hexadecimal"},
+        {"faults.json", R"([{"call": "ndis.query", "times": "1"}])", "times: "},
+        {"faults.json", R"([{"target": "HLVN_NVRAMAccess.Read"}])", "\"call\""},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        if (std::string(c.file) != "machine.json") dir.write("machine.json", "{}");
+        dir.write(c.file, c.text);
+        sim::Machine m;
+        std::string error;
+        EXPECT_FALSE(sim::load_machine(dir.path(), m, error)) << c.text;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.text << ": " << error;
+    }
 }
 
 TEST(SimMachine, FaultCountersAreSpentAndPersisted) {
