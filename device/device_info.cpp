@@ -205,8 +205,8 @@ int32_t qrel_nvm_read_fw_reg_by_ptr(const char* adapter, uint32_t, uint32_t, uin
     uint8_t request[FMSG_SHORT_REQUEST_LENGTH] = {};
     qrel_nvm_fill_fmsg_header(request, FMSG_ERROR_RECOVERY_QCFG, 0);
     uint8_t response[RESPONSE_SIZE] = {};
-    const int32_t status = qrel_nvm_send_fmsg(adapter, request, sizeof request, response, sizeof response, 0, 0, 1,
-                                              0, 0, FMSG_ERROR_RECOVERY_QCFG);
+    const int32_t status = qrel_nvm_send_fmsg_checked(adapter, request, sizeof request, response, sizeof response,
+                                                      ADDRESS_OFFSET + 4, FMSG_ERROR_RECOVERY_QCFG);
     if (status != 0) return status;
     const uint32_t address = le32_at(response + ADDRESS_OFFSET);
     if (address == 0) return 0;

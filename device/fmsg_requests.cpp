@@ -15,26 +15,31 @@ constexpr int32_t FAILED = HVCRETVAL_DEVICE_DRIVER_INTERFACE_FAILURE;
 constexpr uint16_t CALLING_FUNCTION = 0xFFFF;
 constexpr uint16_t LIVE_UPDATE_OPTION = 917;
 constexpr size_t LIVEPATCH_REQUEST_SIZE = 32;
+// The bytes of each reply that are read: the whole reply where it is handed on, else up to the last field used.
+constexpr size_t CRASHDUMP_TIME_FIELDS_END = 20;  // the time at 16
+constexpr size_t LIVEPATCH_FIELDS_END = 15;       // the error code at 0, the command error at 14
+constexpr size_t SYNCE_CFG_FIELDS_END = 2;        // the error code alone
 
-
+// The request through the checked passthrough: a refused or short reply fails it.
 int32_t send(const char* adapter, const uint8_t* request, size_t request_length, uint8_t* response,
-             size_t capacity, uint16_t type) {
-    return qrel_nvm_send_fmsg(adapter, request, static_cast<uint32_t>(request_length), response,
-                              static_cast<uint32_t>(capacity), 0, 0, 1, 0, 0, type);
+             size_t capacity, size_t needed, uint16_t type) {
+    return qrel_nvm_send_fmsg_checked(adapter, request, static_cast<uint32_t>(request_length), response,
+                                      static_cast<uint32_t>(capacity), static_cast<uint32_t>(needed), type);
 }
 
 // A 24-byte request whose body is zero, or holds the calling function's id at offset 16.
 int32_t send_simple(const char* adapter, uint16_t type, bool calling_function, uint8_t* response,
-                    size_t capacity) {
+                    size_t capacity, size_t needed) {
     uint8_t request[FMSG_SHORT_REQUEST_LENGTH] = {};
     qrel_nvm_fill_fmsg_header(request, type, 0);
     if (calling_function) put_le16_at(request + 16, CALLING_FUNCTION);
     std::memset(response, 0, capacity);
-    return send(adapter, request, sizeof request, response, capacity, type);
+    return send(adapter, request, sizeof request, response, capacity, needed, type);
 }
 
 int32_t query_func_cfg(const char* adapter, uint8_t* response) {
-    return send_simple(adapter, FMSG_FUNC_CFG_QUERY, true, response, FMSG_FUNC_CFG_RESPONSE_LENGTH);
+    return send_simple(adapter, FMSG_FUNC_CFG_QUERY, true, response, FMSG_FUNC_CFG_RESPONSE_LENGTH,
+                       FMSG_FUNC_CFG_FIELDS_END);
 }
 
 int32_t livepatch_state(const char* adapter, uint8_t fw_target, uint8_t* response) {
@@ -42,12 +47,13 @@ int32_t livepatch_state(const char* adapter, uint8_t fw_target, uint8_t* respons
     qrel_nvm_fill_fmsg_header(request, FMSG_LIVEPATCH_QUERY, 0);
     request[16] = fw_target;
     std::memset(response, 0, LIVEPATCH_QUERY_RESPONSE_SIZE);
-    return send(adapter, request, sizeof request, response, LIVEPATCH_QUERY_RESPONSE_SIZE, FMSG_LIVEPATCH_QUERY);
+    return send(adapter, request, sizeof request, response, LIVEPATCH_QUERY_RESPONSE_SIZE,
+                LIVEPATCH_QUERY_RESPONSE_SIZE, FMSG_LIVEPATCH_QUERY);
 }
 }  // namespace
 
 int32_t qrel_nvm_query_func_caps(const char* adapter, uint8_t* response) {
-    return send_simple(adapter, FMSG_FUNC_QCAPS, true, response, FUNC_QCAPS_RESPONSE_SIZE);
+    return send_simple(adapter, FMSG_FUNC_QCAPS, true, response, FUNC_QCAPS_RESPONSE_SIZE, FUNC_QCAPS_RESPONSE_SIZE);
 }
 
 int32_t qrel_nvm_has_func_capability(const char* adapter, func_capability capability, bool& present) {
@@ -105,7 +111,8 @@ int32_t qrel_nvm_query_port_phy(const char* adapter, uint8_t* response) {
     qrel_nvm_fill_fmsg_header(request, FMSG_PORT_PHY_QCFG, 0);
     put_le16_at(request + 16, le16_at(caps + 10));
     uint8_t answer[PORT_PHY_RESPONSE_SIZE] = {};
-    const int32_t status = send(adapter, request, sizeof request, answer, sizeof answer, FMSG_PORT_PHY_QCFG);
+    const int32_t status =
+        send(adapter, request, sizeof request, answer, sizeof answer, sizeof answer, FMSG_PORT_PHY_QCFG);
     if (status != 0) return status;
     std::memcpy(response, answer, sizeof answer);
     return 0;
@@ -114,7 +121,8 @@ int32_t qrel_nvm_query_port_phy(const char* adapter, uint8_t* response) {
 int32_t qrel_nvm_query_fw_word(const char* adapter, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t& value) {
     constexpr size_t RESPONSE_SIZE = 64;
     uint8_t response[RESPONSE_SIZE];
-    const int32_t status = send_simple(adapter, FMSG_CRASHDUMP_TIME_QUERY, false, response, RESPONSE_SIZE);
+    const int32_t status = send_simple(adapter, FMSG_CRASHDUMP_TIME_QUERY, false, response, RESPONSE_SIZE,
+                                       CRASHDUMP_TIME_FIELDS_END);
     if (status != 0) return status;
     value = le32_at(response + 16);
     return 0;
@@ -153,11 +161,13 @@ int32_t qrel_nvm_livepatch(const char* adapter, uint8_t operation, uint8_t load_
     request[17] = fw_target;
     request[18] = load_type;
     uint8_t response[SYNCE_RESPONSE_SIZE] = {};
-    const int32_t status = send(adapter, request, sizeof request, response, sizeof response, FMSG_LIVEPATCH);
+    const int32_t status =
+        send(adapter, request, sizeof request, response, sizeof response, LIVEPATCH_FIELDS_END, FMSG_LIVEPATCH);
     const uint16_t error_code = le16_at(response);
     const uint8_t command_error = response[14];
-    // The firmware refuses in its reply: a passthrough that succeeded may still carry a refusal.
-    if (status == 0 && error_code == 0 && command_error == 0) return 0;
+    // The firmware's refusal is its error code with the reason as the command error; a command error alone
+    // refuses too.
+    if (status == 0 && command_error == 0) return 0;
     qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "livepatch failed error_code=0x%x cmd_err=0x%x\n", error_code,
                 command_error);
     if (command_error != 0) return command_error;
@@ -184,7 +194,7 @@ int32_t qrel_nvm_livepatch_query(const char* adapter, uint8_t* response, uint32_
 }
 
 int32_t qrel_nvm_query_synce(const char* adapter, uint8_t* response) {
-    return send_simple(adapter, FMSG_SYNCE_QCFG, false, response, SYNCE_RESPONSE_SIZE);
+    return send_simple(adapter, FMSG_SYNCE_QCFG, false, response, SYNCE_RESPONSE_SIZE, SYNCE_RESPONSE_SIZE);
 }
 
 int32_t qrel_nvm_set_synce(const char* adapter, const uint8_t* request_image) {
@@ -194,5 +204,5 @@ int32_t qrel_nvm_set_synce(const char* adapter, const uint8_t* request_image) {
     put_le16_at(request + 2, 0xFFFF);
     put_le16_at(request + 6, 0xFFFF);
     uint8_t response[SYNCE_RESPONSE_SIZE] = {};
-    return send(adapter, request, sizeof request, response, sizeof response, FMSG_SYNCE_CFG);
+    return send(adapter, request, sizeof request, response, sizeof response, SYNCE_CFG_FIELDS_END, FMSG_SYNCE_CFG);
 }

@@ -1,6 +1,7 @@
 // The firmware requests the tool builds on the passthrough (device/fw_requests.h): function capabilities and the
 // registered VF count, live-update capability, PHY configuration, the crash-dump time, live patches and
-// synchronous Ethernet. Requests and responses are little-endian byte images.
+// synchronous Ethernet. Requests and responses are little-endian byte images. Each goes through the checked
+// passthrough: a reply the firmware refuses fails with -1, one too short for what is read of it with -9.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-// The function configuration query (request 0x0016) on the passthrough: the multi-host and second flags.
+// The function configuration query (0x0016) read for its multi-host and second flags.
 #include "device/fw_requests.h"
 #include "common/byte_order.h"
 
@@ -8,8 +8,8 @@ int32_t qrel_nvm_query_func_cfg_flags(const char* adapter, uint8_t& multi_host, 
     request[16] = 0xFF;  // function 0xFFFF: the calling function
     request[17] = 0xFF;
     uint8_t response[FMSG_FUNC_CFG_RESPONSE_LENGTH] = {};
-    const int32_t status = qrel_nvm_send_fmsg(adapter, request, sizeof request, response, sizeof response, 0, 0, 1,
-                                              0, 0, FMSG_FUNC_CFG_QUERY);
+    const int32_t status = qrel_nvm_send_fmsg_checked(adapter, request, sizeof request, response, sizeof response,
+                                                      FMSG_FUNC_CFG_FIELDS_END, FMSG_FUNC_CFG_QUERY);
     if (status != 0) return status;
     const uint16_t flags = le16_at(response + 14);
     if ((flags & 0x0020) != 0) multi_host = 1;

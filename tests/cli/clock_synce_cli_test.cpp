@@ -2,6 +2,7 @@
 // simulated firmware across runs, and failing queries and sets that change nothing.
 #include <gtest/gtest.h>
 
+#include "sim/hex.h"
 #include "tests/cli/clock_cli.h"
 
 namespace {
@@ -24,6 +25,12 @@ std::string profile_needed(const std::string& name) {
 std::string shown(const std::string& profile, const std::string& primary, const std::string& secondary) {
     return "Frequency Profile         : " + profile + "\nPrimary clock state       : " + primary +
            "\nSecondary clock state     : " + secondary + "\n";
+}
+
+std::vector<uint8_t> bytes_of(const std::string& hex) {
+    std::vector<uint8_t> b;
+    EXPECT_TRUE(sim::from_hex(hex, b)) << hex;
+    return b;
 }
 
 class SynceCli : public ClockCli {
@@ -102,12 +109,26 @@ TEST_F(SynceCli, FailingQueriesAndSetsChangeNothing) {
     builder.machine().functions[0].firmware.synce = {1, 0x01};
     write();
     const std::vector<std::string> enable_secondary = {"set_sync_ethernet", "secondary_clock_state", "enable"};
+    const std::vector<uint8_t> caps_refused = bytes_of("0100150000006000" + std::string(176, '0'));
+    const std::vector<uint8_t> caps_short = bytes_of("0000150000006000" + std::string(174, '0'));
+    const std::string fmsg = "ERROR:" + std::string(A) + ": fmsg req_type ";
     const struct {
         const char* request;
         std::vector<uint8_t> answer;  // empty: the request fails
         int get_exit, set_exit;
         std::string set_err, logged;
     } cases[] = {
+        // Replies the firmware refuses (error code 1), and replies too short for what is read of them.
+        {"0x0015", caps_refused, 75, 74, "", fmsg + "0x15 refused by the firmware, error_code=0x1\n"},
+        {"0x0015", caps_short, 75, 74, "", fmsg + "0x15 reply of 95 bytes is shorter than the 96 bytes"},
+        {"0x01ac", bytes_of("0100ac01000010000103000000000000"), 75, 74, kInvalid,
+         fmsg + "0x1ac refused by the firmware, error_code=0x1\n"},
+        {"0x01ac", bytes_of("0000ac01000010000103"), 75, 74, kInvalid,
+         fmsg + "0x1ac reply of 10 bytes is shorter than the 16 bytes"},
+        {"0x01ab", bytes_of("0100ab01000010000000000000000000"), 0, -1, kSetFailed,
+         fmsg + "0x1ab refused by the firmware, error_code=0x1\n"},
+        {"0x01ab", bytes_of("00"), 0, -9, kSetFailed, fmsg + "0x1ab reply of 1 bytes is shorter than the 2 bytes"},
+        // Requests that fail in the driver.
         {"0x0015", {}, 75, 74, "", "ERROR:Failed to query synchronous ethernet parameters.\n"},
         {"0x01ac", {}, 75, 74, kInvalid,
          "ERROR:qerlnvm_validate_synce_param_values: Failed to query the SyncE configuration.\n"},
@@ -122,6 +143,7 @@ TEST_F(SynceCli, FailingQueriesAndSetsChangeNothing) {
         write();
         const RunResult got = on(A, {"get_sync_ethernet"});
         EXPECT_EQ(got.exit_code, c.get_exit);
+        EXPECT_EQ(got.out.empty(), c.get_exit != 0) << got.out;  // nothing shown from a failed query
         EXPECT_EQ(got.err, "");
         const std::string before = work_.read("qrelnvm.log");
         const RunResult set = on(A, enable_secondary);

@@ -3,6 +3,7 @@
 // packages and bare images, activation and deactivation, and every refusal of the command and of the firmware.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ using namespace install_setup;
 namespace {
 
 using bytes = std::vector<uint8_t>;
+
+constexpr uint8_t LIVEPATCH_REPLY_SIZE = 80;  // the live-patch query's reply
 
 const std::string kGen8 = "-dev=Test Adapter A";
 const std::string kGen5 = "-dev=Test Adapter B";
@@ -176,7 +179,8 @@ TEST_F(LivepatchCli, FirmwareRefusals) {
     builder_.add_nvm_item("a0", NVM_TYPE_CRTLIVEPATCH, 0, 0, 0,
                           patch(NVM_TYPE_CRTLIVEPATCH, 4, pkgkit::Signer::foreign));
     builder_.add_nvm_item("a0", NVM_TYPE_SRTLIVEPATCH, 0, 0, 0, patch(NVM_TYPE_CRTLIVEPATCH, 4));
-    // The fourth and fifth replies to an operation: a refusal of size, then an error code without a command error.
+    // The fourth to seventh replies to an operation: a refusal of size, an error code without a command error,
+    // and two replies of error code 0 too short to hold the command error.
     sim::FaultRule& size_refused = builder_.add_fault("fmsg.request", "0x00bf");
     size_refused.skip = 3;
     size_refused.times = 1;
@@ -184,6 +188,12 @@ TEST_F(LivepatchCli, FirmwareRefusals) {
     sim::FaultRule& error_only = builder_.add_fault("fmsg.request", "0x00bf");
     error_only.times = 1;
     error_only.data = {0x09, 0x00, 0xbf, 0x00, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    sim::FaultRule& header_only = builder_.add_fault("fmsg.request", "0x00bf");
+    header_only.times = 1;
+    header_only.data = {0x00, 0x00, 0xbf, 0x00, 0, 0, 0x10, 0};
+    sim::FaultRule& no_command_error = builder_.add_fault("fmsg.request", "0x00bf");
+    no_command_error.times = 1;
+    no_command_error.data = {0x00, 0x00, 0xbf, 0x00, 0, 0, 0x10, 0, 0, 0, 0, 0, 0};
     write_machine();
     file("secure.bin", patch(NVM_TYPE_SRTLIVEPATCH, 1));
     file("foreign.bin", patch(NVM_TYPE_SRTLIVEPATCH, 1, pkgkit::Signer::foreign));
@@ -214,6 +224,10 @@ TEST_F(LivepatchCli, FirmwareRefusals) {
          "\"Secure Firmware\" livepatch deactivated successfully.\n", ""},
         {{kGen8, "livepatch", "activate", "secure_fw"}, 8, "", "\"Secure Firmware\" livepatch image size incompatible.\n"},
         {{kGen8, "livepatch", "activate", "secure_fw"}, -1, "",
+         "activate livepatch operation failed. Please check the qrelnvm.log for more details.\n"},
+        {{kGen8, "livepatch", "activate", "secure_fw"}, -9, "",
+         "activate livepatch operation failed. Please check the qrelnvm.log for more details.\n"},
+        {{kGen8, "livepatch", "activate", "secure_fw"}, -9, "",
          "activate livepatch operation failed. Please check the qrelnvm.log for more details.\n"},
         {{kGen8, "livepatch", "activate", "secure_fw"}, 7, "",
          "Incompatible \"Secure Firmware\" livepatch. Livepatch header verification failed.\n"},
@@ -314,15 +328,43 @@ TEST_F(LivepatchCli, AdapterWithoutLivePatchesOrAnswers) {
     };
     expect_cli_cases(cases, [this](const std::vector<std::string>& args) { return run(args); });
 
-    // A failing version query shows every version as not available and ends with its status.
+    // A version query that fails, that the firmware refuses or whose reply is short shows every version as not
+    // available and ends with its status; an activation stops at the query, and nothing is sent after it.
     firmware().capability_ext_flags = 0x400;
-    builder_.machine().faults.clear();
-    builder_.add_fault("fmsg.request", "0x00be", "").error = 5;
-    write_machine();
-    const RunResult r = run({kGen8, "livepatch"});
-    EXPECT_EQ(r.exit_code, exit_status(-41));
-    EXPECT_EQ(r.out, "\nCommon Firmware livepatch versions :\n"
-                     "Active livepatch version  : N/A\nlivepatch version on NVM  : N/A\n"
-                     "\nSecure Firmware livepatch versions :\n"
-                     "Active livepatch version  : N/A\nlivepatch version on NVM  : N/A\n\n");
+    bytes refused(LIVEPATCH_REPLY_SIZE, 0);
+    refused[0] = 1;  // the error code
+    refused[2] = 0xbe;
+    refused[6] = LIVEPATCH_REPLY_SIZE;
+    for (size_t at : {8, 40}) std::memcpy(&refused[at], "9.9.9.9", 7);
+    refused[72] = 0x03;  // a patch in NVM and a running one
+    bytes short_reply(refused.begin(), refused.end() - 1);
+    short_reply[0] = 0;
+    const struct {
+        const char* reply;
+        bytes answer;  // empty: the driver fails the request
+        int32_t status;
+    } replies[] = {{"driver error", {}, -41}, {"refused", refused, -1}, {"short", short_reply, -9}};
+    for (const auto& c : replies) {
+        SCOPED_TRACE(c.reply);
+        builder_.machine().faults.clear();
+        sim::FaultRule& query = builder_.add_fault("fmsg.request", "0x00be", "");
+        query.error = 5;
+        query.data = c.answer;
+        builder_.add_fault("fmsg.request", "0x00bf").skip = 1000;  // counts the operations sent
+        write_machine();
+        const RunResult r = run({kGen8, "livepatch"});
+        EXPECT_EQ(r.exit_code, exit_status(c.status));
+        EXPECT_EQ(r.out, "\nCommon Firmware livepatch versions :\n"
+                         "Active livepatch version  : N/A\nlivepatch version on NVM  : N/A\n"
+                         "\nSecure Firmware livepatch versions :\n"
+                         "Active livepatch version  : N/A\nlivepatch version on NVM  : N/A\n\n");
+        const std::string before = work_.read("qrelnvm.log");
+        const RunResult activate = run({kGen8, "livepatch", "activate", "common_fw"});
+        EXPECT_EQ(activate.exit_code, 1);
+        EXPECT_EQ(activate.out, "");
+        EXPECT_EQ(activate.err, "activate livepatch operation failed. Please check the qrelnvm.log for more details.\n");
+        EXPECT_NE(work_.read("qrelnvm.log").substr(before.size()).find("ERROR:livepatch query command failed.\n"),
+                  std::string::npos);
+        EXPECT_EQ(machine_after().faults.back().skip, 1000);
+    }
 }

@@ -88,6 +88,7 @@ TEST_F(SimFmsg, EachRequestAnswersItsLengthAndFields) {
         EXPECT_EQ(a.number("msg_length"), c.length);
         const bytes r = a.bytes("hw_msg");
         ASSERT_EQ(r.size(), c.length);
+        EXPECT_EQ(le(r, 0, 2), 0u);  // the error code of a reply that passes
         EXPECT_EQ(le(r, c.at, c.width), c.value);
     }
     EXPECT_FALSE(send(request(0x0BAD)).ok);
