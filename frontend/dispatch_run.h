@@ -1,4 +1,6 @@
-// The state of one command line while the dispatcher walks it.
+// The state of one command line while the dispatcher walks it, and the steps of the run declared with it: the
+// command paths, command words and build banner are in dispatch_run_switch.cpp, the device selector in
+// device_selector.cpp and the event-log source in event_source.cpp.
 #pragma once
 
 #include <cstdint>

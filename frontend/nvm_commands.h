@@ -1,4 +1,5 @@
-// The adapter side of pkgver, verify, list and view, and the per-item check and dump of verify and view.
+// The adapter side of pkgver, verify, list and view (nvm_commands.cpp), and the per-item check and dump of verify
+// and view (nvm_commands_item_check.cpp).
 #pragma once
 
 #include <cstdint>

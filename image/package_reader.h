@@ -55,6 +55,7 @@ void put_le16(uint8_t* ptr, uint16_t value);
 // Reads a package file whole (platform::read_whole_file): -101 when it cannot be opened, -9 when it is empty,
 // larger than WHOLE_FILE_MAX_BYTES or not a regular file (a link to one is followed), -3 without memory, -103
 // when fewer bytes than its size arrive.
+// Unlike platform::read_whole_file, which it calls, it returns these package statuses, not a WholeFileStatus.
 [[nodiscard]] int32_t read_whole_file(const char* path, uint8_t** buffer, size_t* length);
 [[nodiscard]] int32_t qrelnvmLoadPkg(const char* path, uint8_t** buffer, size_t* length);
 // The loader's steps after the read: an envelope, when there is one, is removed by moving the package proper to

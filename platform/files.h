@@ -40,6 +40,7 @@ struct WholeFileRules {
 // it). On any status but ok the buffer is null and the length 0, and errno says why as the C runtime would (the
 // open's error; EISDIR, EINVAL or EFBIG for a refused file; 0 for one that ended early). Bytes added while it is
 // read are not taken.
+// Unlike image/package_reader.h's read_whole_file, which returns package statuses, it returns a WholeFileStatus.
 [[nodiscard]] WholeFileStatus read_whole_file(const char* path, const WholeFileRules& rules, uint8_t** data,
                                               size_t* length);
 
