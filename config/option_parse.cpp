@@ -218,8 +218,7 @@ bool plain_number_fits_32_bits(const char* text) {
     }
     uint64_t value = 0;
     for (; *text != '\0'; ++text) {
-        unsigned char c = static_cast<unsigned char>(*text);
-        unsigned digit = std::isdigit(c) ? c - '0' : static_cast<unsigned>(std::tolower(c) - 'a' + 10);
+        const unsigned digit = static_cast<unsigned>(digit_value(*text));
         if (digit >= base) break;
         value = value * base + digit;
         if (value > 0xFFFFFFFFu) return false;
