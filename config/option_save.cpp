@@ -38,10 +38,9 @@ void save_pin_configuration(FILE* file, const char* adapter, nvm_option_request&
 
 void write_value(FILE* file, const nvm_option_request& request) {
     const uint8_t* v = request.value;
-    if (request.option_num == OPT_MAC_ADDRESS) {
-        std::fprintf(file, "%02x-%02x-%02x-%02x-%02x-%02x", v[1], v[0], v[7], v[6], v[5], v[4]);
-    } else if (request.option_num == OPT_COS_PRECEDENCE_ORDER) {
-        std::fprintf(file, "%d:%d:%d:%d", (v[0] >> 6) & 3, (v[0] >> 4) & 3, (v[0] >> 2) & 3, v[0] & 3);
+    char text[24] = {};
+    if (option_value_text(request, text, sizeof text)) {
+        std::fprintf(file, "%s", text);
     } else {
         std::fprintf(file, "0x");
         for (int i = request.length_bytes - 1; i >= 0; --i) std::fprintf(file, "%02x", v[i]);

@@ -8,6 +8,7 @@
 #include "common/byte_order.h"
 #include "device/wmi_helper.h"
 #include "common/log.h"
+#include "common/mac_text.h"
 #include "common/win_numbers.h"
 #include "platform/ndis.h"
 #include "platform/system.h"
@@ -39,10 +40,6 @@ uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
     return le32_at(b.data() + at);
 }
 
-void format_mac(const std::vector<uint8_t>& b, char* out, size_t room) {
-    std::snprintf(out, room, "%02x-%02x-%02x-%02x-%02x-%02x", b[0], b[1], b[2], b[3], b[4], b[5]);
-}
-
 uint16_t link_speed_mbits(uint32_t units_of_100_bits) {
     switch (units_of_100_bits) {
         case 100000: return 10;
@@ -72,7 +69,7 @@ int32_t read_link_facts(DeviceObject& device, device_record& record) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: DeviceIoControl() OID_802_3_CURRENT_ADDRESS failed(%lu)\n",
                     GEN_INFO, last_error());
     else if (answer.size() == 6)
-        format_mac(answer, record.current_mac, sizeof record.current_mac);
+        format_mac_text(answer.data(), record.current_mac, sizeof record.current_mac);
     else
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "invalid MAC address length(%lu)\n",
                     static_cast<unsigned long>(answer.size()));
@@ -81,7 +78,7 @@ int32_t read_link_facts(DeviceObject& device, device_record& record) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR,
                     "%s: DeviceIoControl() OID_802_3_PERMANENT_ADDRESS failed(%lu)\n", GEN_INFO, last_error());
     else if (answer.size() == 6)
-        format_mac(answer, record.permanent_mac, sizeof record.permanent_mac);
+        format_mac_text(answer.data(), record.permanent_mac, sizeof record.permanent_mac);
     else
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "invalid permanent address length (%lu)\n",
                     static_cast<unsigned long>(answer.size()));
