@@ -35,11 +35,6 @@ bool query_oid(DeviceObject& device, uint32_t oid, uint32_t room, std::vector<ui
     return true;
 }
 
-uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
-    if (at + 4 > b.size()) return 0;
-    return le32_at(b.data() + at);
-}
-
 uint16_t link_speed_mbits(uint32_t units_of_100_bits) {
     switch (units_of_100_bits) {
         case 100000: return 10;
@@ -105,7 +100,7 @@ int32_t read_link_facts(DeviceObject& device, device_record& record) {
         return DISCOVERY_LINK_QUERY_FAILED;
     }
     if (answer.size() == 4)
-        record.link_up = le32(answer, 0) == platform::NDIS_MEDIA_STATE_CONNECTED ? 1 : 0;
+        record.link_up = le32_within(answer, 0) == platform::NDIS_MEDIA_STATE_CONNECTED ? 1 : 0;
     else
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: invalid driver version length(%lu)\n", GEN_INFO,
                     static_cast<unsigned long>(answer.size()));
@@ -115,7 +110,7 @@ int32_t read_link_facts(DeviceObject& device, device_record& record) {
         return DISCOVERY_LINK_QUERY_FAILED;
     }
     if (answer.size() == 4) {
-        const uint32_t medium = le32(answer, 0);
+        const uint32_t medium = le32_within(answer, 0);
         record.medium = medium == platform::NDIS_PHYSICAL_MEDIUM_802_3           ? 1
                         : medium == platform::NDIS_PHYSICAL_MEDIUM_FIBRE_CHANNEL ? 4
                                                                                   : 0xFFFFFFFFu;
@@ -131,7 +126,7 @@ int32_t read_link_facts(DeviceObject& device, device_record& record) {
             return DISCOVERY_LINK_QUERY_FAILED;
         }
         if (answer.size() == 4)
-            record.link_speed = link_speed_mbits(le32(answer, 0));
+            record.link_speed = link_speed_mbits(le32_within(answer, 0));
         else
             qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: invalid link speed length(%lu)\n", GEN_INFO,
                         static_cast<unsigned long>(answer.size()));
@@ -153,10 +148,10 @@ int32_t read_link_facts(DeviceObject& device, device_record& record) {
                 qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: DeviceIoControl failed(%lu)\n", GEN_INFO,
                             last_error());
             } else {
-                record.pcie_link_width = le32(pci, platform::PCI_CUSTOM_CURRENT_LINK_WIDTH_OFFSET);
-                record.pcie_link_speed = le32(pci, platform::PCI_CUSTOM_CURRENT_LINK_SPEED_OFFSET);
+                record.pcie_link_width = le32_within(pci, platform::PCI_CUSTOM_CURRENT_LINK_WIDTH_OFFSET);
+                record.pcie_link_speed = le32_within(pci, platform::PCI_CUSTOM_CURRENT_LINK_SPEED_OFFSET);
             }
-            const uint32_t duplex = le32(answer, platform::LINK_STATE_MEDIA_DUPLEX_STATE_OFFSET);
+            const uint32_t duplex = le32_within(answer, platform::LINK_STATE_MEDIA_DUPLEX_STATE_OFFSET);
             record.duplex = duplex == 1 || duplex == 2 ? duplex : 0;
         }
     }
@@ -207,7 +202,7 @@ int32_t qrel_nvm_read_driver_gen_info(device_record& record) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: qrel_nvm_issue_ioctl() failed %lu\n", ISSUE_IOCTL, error);
         return DISCOVERY_QUERY_FAILED;
     }
-    record.max_frame_size = le32(answer, 0);
+    record.max_frame_size = le32_within(answer, 0);
     return 0;
 }
 
