@@ -95,7 +95,7 @@ void print_value(const nvm_option_request& request, const cli_option_block& bloc
 
 }  // namespace
 
-int32_t qrelnvm_getoption(option_command& command, cli_option_block& block, option_failure_printer failure_text) {
+int32_t qrelnvm_getoption(option_command& command, cli_option_block& block, command_failure_printer failure_text) {
     nvm_option_request& request = command.request;
     const uint32_t generation = command.generation;
     switch (request.option_num) {

@@ -133,7 +133,7 @@ int32_t qrelnvm_save_options(const char* device, nvm_option_request* request, in
 }
 
 int32_t qrelnvm_save_options_step(const char* adapter, const package_file_list& files, cli_option_block& block,
-                                  option_failure_printer failure_text) {
+                                  command_failure_printer failure_text) {
     nvm_option_request request{};
     if (qrel_nvm_fill_option_target(adapter, selection_mode, request) != 0) {
         std::fputs("Can't set device properties on option\n", stderr);
