@@ -12,13 +12,6 @@ struct ParsedNumber {
     const char* end = nullptr;
 };
 
-int digit_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
-    return 99;
-}
-
 ParsedNumber parse_digits(const char* text, int base) {
     ParsedNumber out;
     out.end = text;
@@ -52,6 +45,13 @@ ParsedNumber parse_digits(const char* text, int base) {
 }
 
 }  // namespace
+
+int digit_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+    return 99;
+}
 
 uint32_t win_strtoul(const char* text, const char** end, int base) {
     ParsedNumber n = parse_digits(text, base);

@@ -14,6 +14,10 @@
 
 #include <cstdint>
 
+// The value of a digit in the bases up to 36: '0'-'9' give 0-9, 'a'-'z' and 'A'-'Z' give 10-35; any other
+// character gives 99, which is no digit of any base.
+int digit_value(char c);
+
 uint32_t win_strtoul(const char* text, const char** end, int base);
 int32_t win_strtol(const char* text, const char** end, int base);
 int32_t win_atoi(const char* text);

@@ -1,7 +1,6 @@
 // Option access for the tool's own commands, and restore_factory_defaults.
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "config/option_commands.h"
 #include "config/option_device.h"
@@ -10,6 +9,7 @@
 #include "device/nvm_methods.h"
 #include "device/option_methods.h"
 #include "device/selection.h"
+#include "common/confirmation.h"
 #include "common/log.h"
 #include "image/status_codes.h"
 
@@ -110,15 +110,12 @@ int32_t qrelnvm_restore_factory_defaults(const char* selector, cli_option_block&
     }
     if (!block.assume_yes) {
         qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_INFO, "Do you want to continue (Y/N)?");
-        char answer[5] = {};
-        if (std::scanf("%4s", answer) != 1) answer[0] = '\0';
-        if (strcasecmp(answer, "yes") == 0 || strcasecmp(answer, "y") == 0) {
-            qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "restore factory defaults for dev:%s\n", selector);
-        } else if (strcasecmp(answer, "no") == 0 || strcasecmp(answer, "n") == 0) {
-            return DECLINED;
-        } else {
-            qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_INFO, "Invalid input value. Exiting\n");
-            return DECLINED;
+        switch (qrelnvm_read_confirmation()) {
+            case CONFIRM_YES:
+                qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "restore factory defaults for dev:%s\n", selector);
+                break;
+            case CONFIRM_NO: return DECLINED;
+            default: qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_INFO, "Invalid input value. Exiting\n"); return DECLINED;
         }
     }
     device_record record;

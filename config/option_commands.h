@@ -6,11 +6,8 @@
 
 #include "device/option_request.h"
 #include "common/argument_table.h"
+#include "common/command_failure.h"
 #include "common/option_block.h"
-
-// The front end's failure text for a command (the busy text for 16, the syntax text for -30); returns the exit
-// code. The front end passes its own printer, so that this layer does not call upwards.
-using option_failure_printer = int32_t (*)(int command_index, int32_t status);
 
 // The command's state between the front part (run during the walk) and the body (run after it).
 struct option_command {
@@ -24,13 +21,13 @@ struct option_command {
 // The front part shared by setoption, getoption and optionhelp. Returns true when the body is to run after the
 // walk; false when the command has ended with `result` (the option list, the help, or a refusal).
 bool qrelnvm_option_front_part(option_command& command, const char* argument, cli_option_block& block,
-                               option_failure_printer failure_text, int32_t& result);
+                               command_failure_printer failure_text, int32_t& result);
 
 // The bodies after a front part that returned true; the result is the exit code.
 [[nodiscard]]
-int32_t qrelnvm_setoption(option_command& command, cli_option_block& block, option_failure_printer failure_text);
+int32_t qrelnvm_setoption(option_command& command, cli_option_block& block, command_failure_printer failure_text);
 [[nodiscard]]
-int32_t qrelnvm_getoption(option_command& command, cli_option_block& block, option_failure_printer failure_text);
+int32_t qrelnvm_getoption(option_command& command, cli_option_block& block, command_failure_printer failure_text);
 
 // optionhelp=? : every listed option with its scope. `device` is not used.
 void qrelnvm_list_options(const char* device);
@@ -40,7 +37,7 @@ void qrelnvm_show_option_help(const nvm_option_request* request, uint32_t genera
 // The saveoptions step of the per-adapter executor: the script goes to the first package file name.
 [[nodiscard]]
 int32_t qrelnvm_save_options_step(const char* adapter, const package_file_list& files, cli_option_block& block,
-                                  option_failure_printer failure_text);
+                                  command_failure_printer failure_text);
 // Writes the script of the adapter's savable options; 0, or -1 when the file cannot be opened or written.
 [[nodiscard]] int32_t qrelnvm_save_options(const char* device, nvm_option_request* request, int8_t port_count,
                              uint32_t function_count, const char* file_name);

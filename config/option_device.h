@@ -1,6 +1,7 @@
 // The small readers of adapter facts that the option commands and their pre-checks share.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "device/option_request.h"
@@ -71,6 +72,10 @@ void option_reader_request(nvm_option_request& request, const device_record& rec
 
 // The value of a request's value bytes, little-endian over its length in bytes (at most 8).
 uint64_t option_request_value(const nvm_option_request& request);
+// The text that getoption prints and saveoptions saves for the two options not written as a number: the MAC
+// address (option 1) as "00-0a-f7-11-22-30" and the COS precedence order as its four 2-bit fields, highest first
+// ("3:2:1:0"). True with the text in `text` (of `room` bytes); false, `text` untouched, for any other option.
+bool option_value_text(const nvm_option_request& request, char* text, size_t room);
 
 // Reads the adapter's port configuration (option 301) and gives its port count: 0; -49 no such device; 10 no
 // administrative rights; -1 a configuration without a port count; another status of the read.

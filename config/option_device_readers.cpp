@@ -1,5 +1,6 @@
 // Readers of adapter facts shared by the option commands: port count, function count, one-byte options and the
-// VF counts of the adapter's functions.
+// VF counts of the adapter's functions; and the value of a request as a number or as the text of the options
+// not written as one.
 #include <cstdio>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "device/option_methods.h"
 #include "device/selection.h"
 #include "common/log.h"
+#include "common/mac_text.h"
 #include "image/status_codes.h"
 
 namespace {
@@ -69,6 +71,21 @@ uint64_t option_request_value(const nvm_option_request& request) {
     uint64_t value = 0;
     for (size_t i = 0; i < bytes; ++i) value |= static_cast<uint64_t>(request.value[i]) << (8 * i);
     return value;
+}
+
+bool option_value_text(const nvm_option_request& request, char* text, size_t room) {
+    if (request.option_num == OPT_MAC_ADDRESS) {
+        uint8_t mac[6] = {};
+        mac_of_option_value(request.value, mac);
+        format_mac_text(mac, text, room);
+        return true;
+    }
+    if (request.option_num == OPT_COS_PRECEDENCE_ORDER) {
+        const uint8_t order = request.value[0];
+        std::snprintf(text, room, "%d:%d:%d:%d", (order >> 6) & 3, (order >> 4) & 3, (order >> 2) & 3, order & 3);
+        return true;
+    }
+    return false;
 }
 
 int32_t qrel_nvm_check_admin_privilege(const char* device, int8_t& port_count) {

@@ -86,7 +86,7 @@ int32_t check_scope_and_index(option_command& command, const cli_option_block& b
 }  // namespace
 
 bool qrelnvm_option_front_part(option_command& command, const char* argument, cli_option_block& block,
-                               option_failure_printer failure_text, int32_t& result) {
+                               command_failure_printer failure_text, int32_t& result) {
     std::memset(&command.request, 0, sizeof command.request);
     if (qrel_nvm_fill_option_target(command.selector, selection_mode, command.request) != 0) {
         std::fputs("specified device not found\n", stderr);

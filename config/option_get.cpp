@@ -83,11 +83,9 @@ void print_value(const nvm_option_request& request, const cli_option_block& bloc
             print_decimal(request, value);
         return;
     }
-    const uint8_t* v = request.value;
-    if (request.option_num == OPT_MAC_ADDRESS) {
-        std::printf("%02x-%02x-%02x-%02x-%02x-%02x\n", v[1], v[0], v[7], v[6], v[5], v[4]);
-    } else if (request.option_num == OPT_COS_PRECEDENCE_ORDER) {
-        std::printf("%d:%d:%d:%d\n", (v[0] >> 6) & 3, (v[0] >> 4) & 3, (v[0] >> 2) & 3, v[0] & 3);
+    char text[24] = {};
+    if (option_value_text(request, text, sizeof text)) {
+        std::printf("%s\n", text);
     } else if (name[0] != '\0') {
         std::printf("%s\n\n", name);
     } else {
@@ -97,7 +95,7 @@ void print_value(const nvm_option_request& request, const cli_option_block& bloc
 
 }  // namespace
 
-int32_t qrelnvm_getoption(option_command& command, cli_option_block& block, option_failure_printer failure_text) {
+int32_t qrelnvm_getoption(option_command& command, cli_option_block& block, command_failure_printer failure_text) {
     nvm_option_request& request = command.request;
     const uint32_t generation = command.generation;
     switch (request.option_num) {

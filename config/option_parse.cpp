@@ -105,10 +105,7 @@ bool has_repeated_element(const uint32_t e[4], bool skip_zero) {
 int read_mac_address(nvm_option_request* request, const char* value) {
     uint8_t mac[6] = {};
     if (qrelnvm_validate_mac_address(value, mac) != 0) return HVCRETVAL_INVALID_PARAMETER_VALUE;
-    // The first 16 bits of the address as a little-endian word, 16 zero bits, then the last 32 bits as a
-    // little-endian double word.
-    const uint8_t layout[8] = {mac[1], mac[0], 0, 0, mac[5], mac[4], mac[3], mac[2]};
-    std::memcpy(request->value, layout, sizeof layout);
+    option_value_of_mac(mac, request->value);
     return HVCRETVAL_SUCCESS;
 }
 
@@ -218,8 +215,7 @@ bool plain_number_fits_32_bits(const char* text) {
     }
     uint64_t value = 0;
     for (; *text != '\0'; ++text) {
-        unsigned char c = static_cast<unsigned char>(*text);
-        unsigned digit = std::isdigit(c) ? c - '0' : static_cast<unsigned>(std::tolower(c) - 'a' + 10);
+        const unsigned digit = static_cast<unsigned>(digit_value(*text));
         if (digit >= base) break;
         value = value * base + digit;
         if (value > 0xFFFFFFFFu) return false;

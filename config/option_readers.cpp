@@ -18,11 +18,6 @@ void print_invalid_mac() {
     std::printf("\nERROR: Invalid MAC Address provided. Please provide valid MAC Address\n\n");
 }
 
-uint8_t hex_value(char c) {
-    if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
-    return static_cast<uint8_t>(std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
-}
-
 // Checks the shape of the address: where groups start, their lengths and the counts of groups and separators.
 // A trailing separator starts no group, so it always leaves the counts wrong.
 bool mac_shape_is_valid(const char* text) {
@@ -62,7 +57,7 @@ int qrelnvm_validate_mac_address(const char* text, uint8_t mac[6]) {
         unsigned value = 0;
         for (; *p != '\0' && !is_mac_separator(*p); ++p) {
             if (!is_hex_digit(*p)) return -1;
-            value = value * 16 + hex_value(*p);
+            value = value * 16 + static_cast<unsigned>(digit_value(*p));
         }
         bytes[group] = static_cast<uint8_t>(value);
         if (*p != '\0') ++p;

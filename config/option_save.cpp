@@ -38,10 +38,9 @@ void save_pin_configuration(FILE* file, const char* adapter, nvm_option_request&
 
 void write_value(FILE* file, const nvm_option_request& request) {
     const uint8_t* v = request.value;
-    if (request.option_num == OPT_MAC_ADDRESS) {
-        std::fprintf(file, "%02x-%02x-%02x-%02x-%02x-%02x", v[1], v[0], v[7], v[6], v[5], v[4]);
-    } else if (request.option_num == OPT_COS_PRECEDENCE_ORDER) {
-        std::fprintf(file, "%d:%d:%d:%d", (v[0] >> 6) & 3, (v[0] >> 4) & 3, (v[0] >> 2) & 3, v[0] & 3);
+    char text[24] = {};
+    if (option_value_text(request, text, sizeof text)) {
+        std::fprintf(file, "%s", text);
     } else {
         std::fprintf(file, "0x");
         for (int i = request.length_bytes - 1; i >= 0; --i) std::fprintf(file, "%02x", v[i]);
@@ -134,7 +133,7 @@ int32_t qrelnvm_save_options(const char* device, nvm_option_request* request, in
 }
 
 int32_t qrelnvm_save_options_step(const char* adapter, const package_file_list& files, cli_option_block& block,
-                                  option_failure_printer failure_text) {
+                                  command_failure_printer failure_text) {
     nvm_option_request request{};
     if (qrel_nvm_fill_option_target(adapter, selection_mode, request) != 0) {
         std::fputs("Can't set device properties on option\n", stderr);

@@ -38,7 +38,7 @@ int32_t success_ending(option_command& command) {
     return 0;
 }
 
-int32_t write_ending(option_command& command, int32_t status, option_failure_printer failure_text) {
+int32_t write_ending(option_command& command, int32_t status, command_failure_printer failure_text) {
     if (status == 0) return success_ending(command);
     if (status == DRIVER_ERROR_NO_ADMIN_RIGHTS) {
         std::printf("This operation does not have administrative privileges for given interface\n");
@@ -54,7 +54,7 @@ int32_t write_ending(option_command& command, int32_t status, option_failure_pri
 
 // Writes the value to every port of the adapter, stopping at the first failure. A port count that cannot be read
 // ends the write with its status before anything is written.
-int32_t write_every_port(option_command& command, option_failure_printer failure_text) {
+int32_t write_every_port(option_command& command, command_failure_printer failure_text) {
     int8_t ports = 0;
     const int32_t counted = qrel_nvm_check_admin_privilege(command.selector, ports);
     if (counted != 0) return failed(command, counted);
@@ -116,7 +116,7 @@ void both(const char* text) {
     qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s", text);
 }
 
-int32_t set_mf_mode(option_command& command, option_failure_printer failure_text) {
+int32_t set_mf_mode(option_command& command, command_failure_printer failure_text) {
     nvm_option_request& request = command.request;
     const uint32_t value = request.numeric_value;
     if (value == 2) {
@@ -157,7 +157,7 @@ int32_t set_mf_mode(option_command& command, option_failure_printer failure_text
 
 }  // namespace
 
-int32_t qrelnvm_setoption(option_command& command, cli_option_block&, option_failure_printer failure_text) {
+int32_t qrelnvm_setoption(option_command& command, cli_option_block&, command_failure_printer failure_text) {
     nvm_option_request& request = command.request;
     const uint32_t generation = command.generation;
     if (generation >= 8) qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "is_reboot_cap_enabled = %d\n", 0);

@@ -11,6 +11,7 @@
 #include "device/option_request.h"
 #include "device/option_methods.h"
 #include "common/log.h"
+#include "common/win_numbers.h"
 #include "platform/system.h"
 
 using platform::DeviceInfoData;
@@ -114,10 +115,8 @@ int32_t read_adapter_key(device_record& record) {
 }  // namespace
 
 uint8_t hex_digit_value(char c) {
-    if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
-    if (c >= 'a' && c <= 'f') return static_cast<uint8_t>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
-    return 0;
+    const int value = digit_value(c);
+    return value < 16 ? static_cast<uint8_t>(value) : 0;
 }
 
 void qrel_nvm_get_location_info(device_record& record, DeviceInfoList& set, const DeviceInfoData& data) {

@@ -53,4 +53,5 @@ int32_t qrel_nvm_read_class_value(const char* net_cfg_id, const char* class_key_
                                   uint32_t& type, char* text, uint32_t& capacity);
 // HLVN_HwDeviceAccess.ReadReg32: 0 or 43.
 [[nodiscard]] int32_t qrel_nvm_read_reg32(const char* adapter, uint32_t address, uint32_t& value);
+// The value of a hexadecimal digit, 0-15 in either case; any other character gives 0.
 uint8_t hex_digit_value(char c);

@@ -8,6 +8,7 @@
 #include "common/byte_order.h"
 #include "device/wmi_helper.h"
 #include "common/log.h"
+#include "common/mac_text.h"
 #include "common/win_numbers.h"
 #include "platform/ndis.h"
 #include "platform/system.h"
@@ -32,15 +33,6 @@ bool query_oid(DeviceObject& device, uint32_t oid, uint32_t room, std::vector<ui
     if (!device.device_io_control(platform::IOCTL_NDIS_QUERY_GLOBAL_STATS, in, answer, room)) return false;
     if (answer.size() > room) answer.resize(room);
     return true;
-}
-
-uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
-    if (at + 4 > b.size()) return 0;
-    return le32_at(b.data() + at);
-}
-
-void format_mac(const std::vector<uint8_t>& b, char* out, size_t room) {
-    std::snprintf(out, room, "%02x-%02x-%02x-%02x-%02x-%02x", b[0], b[1], b[2], b[3], b[4], b[5]);
 }
 
 uint16_t link_speed_mbits(uint32_t units_of_100_bits) {
@@ -72,7 +64,7 @@ int32_t read_link_facts(DeviceObject& device, device_record& record) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: DeviceIoControl() OID_802_3_CURRENT_ADDRESS failed(%lu)\n",
                     GEN_INFO, last_error());
     else if (answer.size() == 6)
-        format_mac(answer, record.current_mac, sizeof record.current_mac);
+        format_mac_text(answer.data(), record.current_mac, sizeof record.current_mac);
     else
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "invalid MAC address length(%lu)\n",
                     static_cast<unsigned long>(answer.size()));
@@ -81,7 +73,7 @@ int32_t read_link_facts(DeviceObject& device, device_record& record) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR,
                     "%s: DeviceIoControl() OID_802_3_PERMANENT_ADDRESS failed(%lu)\n", GEN_INFO, last_error());
     else if (answer.size() == 6)
-        format_mac(answer, record.permanent_mac, sizeof record.permanent_mac);
+        format_mac_text(answer.data(), record.permanent_mac, sizeof record.permanent_mac);
     else
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "invalid permanent address length (%lu)\n",
                     static_cast<unsigned long>(answer.size()));
@@ -108,7 +100,7 @@ int32_t read_link_facts(DeviceObject& device, device_record& record) {
         return DISCOVERY_LINK_QUERY_FAILED;
     }
     if (answer.size() == 4)
-        record.link_up = le32(answer, 0) == platform::NDIS_MEDIA_STATE_CONNECTED ? 1 : 0;
+        record.link_up = le32_within(answer, 0) == platform::NDIS_MEDIA_STATE_CONNECTED ? 1 : 0;
     else
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: invalid driver version length(%lu)\n", GEN_INFO,
                     static_cast<unsigned long>(answer.size()));
@@ -118,7 +110,7 @@ int32_t read_link_facts(DeviceObject& device, device_record& record) {
         return DISCOVERY_LINK_QUERY_FAILED;
     }
     if (answer.size() == 4) {
-        const uint32_t medium = le32(answer, 0);
+        const uint32_t medium = le32_within(answer, 0);
         record.medium = medium == platform::NDIS_PHYSICAL_MEDIUM_802_3           ? 1
                         : medium == platform::NDIS_PHYSICAL_MEDIUM_FIBRE_CHANNEL ? 4
                                                                                   : 0xFFFFFFFFu;
@@ -134,7 +126,7 @@ int32_t read_link_facts(DeviceObject& device, device_record& record) {
             return DISCOVERY_LINK_QUERY_FAILED;
         }
         if (answer.size() == 4)
-            record.link_speed = link_speed_mbits(le32(answer, 0));
+            record.link_speed = link_speed_mbits(le32_within(answer, 0));
         else
             qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: invalid link speed length(%lu)\n", GEN_INFO,
                         static_cast<unsigned long>(answer.size()));
@@ -156,10 +148,10 @@ int32_t read_link_facts(DeviceObject& device, device_record& record) {
                 qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: DeviceIoControl failed(%lu)\n", GEN_INFO,
                             last_error());
             } else {
-                record.pcie_link_width = le32(pci, platform::PCI_CUSTOM_CURRENT_LINK_WIDTH_OFFSET);
-                record.pcie_link_speed = le32(pci, platform::PCI_CUSTOM_CURRENT_LINK_SPEED_OFFSET);
+                record.pcie_link_width = le32_within(pci, platform::PCI_CUSTOM_CURRENT_LINK_WIDTH_OFFSET);
+                record.pcie_link_speed = le32_within(pci, platform::PCI_CUSTOM_CURRENT_LINK_SPEED_OFFSET);
             }
-            const uint32_t duplex = le32(answer, platform::LINK_STATE_MEDIA_DUPLEX_STATE_OFFSET);
+            const uint32_t duplex = le32_within(answer, platform::LINK_STATE_MEDIA_DUPLEX_STATE_OFFSET);
             record.duplex = duplex == 1 || duplex == 2 ? duplex : 0;
         }
     }
@@ -210,7 +202,7 @@ int32_t qrel_nvm_read_driver_gen_info(device_record& record) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: qrel_nvm_issue_ioctl() failed %lu\n", ISSUE_IOCTL, error);
         return DISCOVERY_QUERY_FAILED;
     }
-    record.max_frame_size = le32(answer, 0);
+    record.max_frame_size = le32_within(answer, 0);
     return 0;
 }
 

@@ -31,3 +31,14 @@ struct nvm_option_request {
     uint16_t target_word;  // copied from the device record by the target fill; not sent
     uint16_t row_flags;
 };
+
+// The value bytes of option 1, a function's MAC address: the first 16 bits of the address as a little-endian
+// word, 16 zero bits, then the last 32 bits as a little-endian double word.
+inline void mac_of_option_value(const uint8_t value[8], uint8_t mac[6]) {
+    const uint8_t bytes[6] = {value[1], value[0], value[7], value[6], value[5], value[4]};
+    for (int i = 0; i < 6; ++i) mac[i] = bytes[i];
+}
+inline void option_value_of_mac(const uint8_t mac[6], uint8_t value[8]) {
+    const uint8_t layout[8] = {mac[1], mac[0], 0, 0, mac[5], mac[4], mac[3], mac[2]};
+    for (int i = 0; i < 8; ++i) value[i] = layout[i];
+}

@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "common/argument_table.h"
+#include "common/command_failure.h"
 #include "common/option_block.h"
-#include "config/option_commands.h"
 #include "platform/files.h"
 
 // What the front end lends the command: its failure text and its file deletion (which reports each deletion when
 // the verbose delete flag is set).
 struct coredump_front {
-    option_failure_printer failure_text = nullptr;
+    command_failure_printer failure_text = nullptr;
     void (*delete_file)(const char* path) = nullptr;
 };
 

@@ -192,7 +192,7 @@ constexpr size_t DSC_FILE_NAME_SIZE = 512;
 }  // namespace
 
 int32_t qrelnvm_pci_eye_scope(const char* selector, int argc, const argument_table& args,
-                              option_failure_printer failure_text) {
+                              command_failure_printer failure_text) {
     const int32_t status = check_eye_scope(selector, argc, args);
     if (status == EYE_NOT_SUPPORTED_ON_HARDWARE || status == EYE_DEVICE_NOT_FOUND || status == EYE_INVALID_ARGUMENT)
         return failure_text(CMD_PCI_EYE_SCOPE, status);

@@ -7,11 +7,11 @@
 #include <cstdint>
 
 #include "common/argument_table.h"
-#include "config/option_commands.h"
+#include "common/command_failure.h"
 
 // pci_eye_scope: refusals with 7, 13 and 15 are followed by the command's failure text from `failure_text`.
 [[nodiscard]] int32_t qrelnvm_pci_eye_scope(const char* selector, int argc, const argument_table& args,
-                                            option_failure_printer failure_text);
+                                            command_failure_printer failure_text);
 [[nodiscard]] int32_t qrelnvm_prbs_test(const char* selector, int argc, const argument_table& args);
 [[nodiscard]] int32_t qrelnvm_loopback(const char* selector, int argc, const argument_table& args);
 [[nodiscard]] int32_t qrelnvm_dscdump(const char* selector, int argc, const argument_table& args);

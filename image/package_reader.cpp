@@ -83,10 +83,6 @@ int32_t read_bytes(void* dst, const uint8_t* base, size_t offset, size_t count) 
     return 0;
 }
 
-uint16_t get_le16(const uint8_t* ptr) { return le16_at(ptr); }
-
-void put_le16(uint8_t* ptr, uint16_t value) { put_le16_at(ptr, value); }
-
 bool pkg_item_in_bounds(size_t len, const manifest_item& item) {
     return uint64_t(item.entry.location) + item.entry.data_length <= len;
 }

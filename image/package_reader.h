@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/byte_order.h"
 #include "image/nvm_types.h"
 
 struct pkg_buffer {
@@ -47,10 +48,8 @@ struct manifest_item {
 };
 static_assert(sizeof(manifest_item) == MANIFEST_ITEM_SIZE, "manifest item is 88 bytes");
 
-// Byte accessors.
+// Byte accessors; get_le16 and put_le16 come with the other little-endian helpers.
 [[nodiscard]] int32_t read_bytes(void* dst, const uint8_t* base, size_t offset, size_t count);
-uint16_t get_le16(const uint8_t* ptr);
-void put_le16(uint8_t* ptr, uint16_t value);
 
 // Reads a package file whole (platform::read_whole_file): -101 when it cannot be opened, -9 when it is empty,
 // larger than WHOLE_FILE_MAX_BYTES or not a regular file (a link to one is followed), -3 without memory, -103

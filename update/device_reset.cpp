@@ -12,7 +12,7 @@
 #include "device/selection.h"
 #include "common/log.h"
 #include "platform/clock.h"
-#include "update/confirmation.h"
+#include "common/confirmation.h"
 
 namespace {
 

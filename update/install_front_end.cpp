@@ -13,7 +13,7 @@
 #include "common/log.h"
 #include "image/file_list.h"
 #include "image/installed_version.h"
-#include "update/confirmation.h"
+#include "common/confirmation.h"
 #include "update/firmware_update.h"
 #include "update/install_entry.h"
 #include "update/online_lookup.h"

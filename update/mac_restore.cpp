@@ -12,6 +12,7 @@
 #include "device/platform_services.h"
 #include "device/selection.h"
 #include "common/log.h"
+#include "common/mac_text.h"
 #include "image/package_reader.h"
 #include "image/status_codes.h"
 #include "image/vpd.h"
@@ -46,14 +47,8 @@ int32_t read_mac(const char* adapter, const pci_place& place, uint16_t function_
     request.index[0] = function_index;
     const int32_t status = qrel_nvm_get_option(adapter, request);
     if (status != 0) return status;
-    const uint8_t* v = request.value;
-    const uint8_t bytes[6] = {v[1], v[0], v[7], v[6], v[5], v[4]};
-    std::memcpy(mac, bytes, 6);
+    mac_of_option_value(request.value, mac);
     return 0;
-}
-
-void format_mac(const uint8_t mac[6], char* text, size_t size) {
-    std::snprintf(text, size, "%02x-%02x-%02x-%02x-%02x-%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
 }
 
 // Whether an address read once can be saved: a second read must give the same address, and it must be a unicast
@@ -62,13 +57,13 @@ bool confirm_mac(const char* adapter, const pci_place& place, uint16_t function_
                  char* doubt, size_t size) {
     uint8_t again[6] = {};
     char first[36], second[36];
-    format_mac(mac, first, sizeof first);
+    format_mac_text(mac, first, sizeof first);
     if (read_mac(adapter, place, function_index, again) != 0) {
         std::snprintf(doubt, size, "a second read of %s failed", first);
         return false;
     }
     if (std::memcmp(mac, again, sizeof again) != 0) {
-        format_mac(again, second, sizeof second);
+        format_mac_text(again, second, sizeof second);
         std::snprintf(doubt, size, "two reads gave %s and %s", first, second);
         return false;
     }
@@ -214,7 +209,7 @@ unsaved_mac qrel_nvm_save_mac(const char* device) {
         row.function = place.function;
         row.function_index = static_cast<uint16_t>(i);
         std::snprintf(row.adapter_name, sizeof row.adapter_name, "%s", record.adapter_name);
-        format_mac(mac, row.mac_text, sizeof row.mac_text);
+        format_mac_text(mac, row.mac_text, sizeof row.mac_text);
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_INFO, "Saving Device %04x:%02x:%02x.%x MAC Address %s\n", place.domain,
                     place.bus, place.device, i, row.mac_text);
         g_saved_macs.push_back(row);
@@ -249,7 +244,7 @@ int32_t qrel_nvm_apply_mac() {
         uint8_t mac[6] = {};
         char current[36] = {};
         if (read_mac(row.adapter_name, place, row.function_index, mac) == 0) {
-            format_mac(mac, current, sizeof current);
+            format_mac_text(mac, current, sizeof current);
         } else {
             qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR,
                         "%s: Failed to Get MAC Address for Device %04x:%02x:%02x.%x\n", "qrel_is_pf_mac_address_same",

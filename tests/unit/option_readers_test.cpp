@@ -1,9 +1,11 @@
-// The MAC address reader, the digit check and the element scanner of the option code.
+// The MAC address reader, the value texts, the digit check and the element scanner of the option code.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "config/option_device.h"
 #include "config/option_parse.h"
 
 TEST(OptionReaders, MacAddresses) {
@@ -49,6 +51,29 @@ TEST(OptionReaders, MacAddresses) {
         std::vector<uint8_t> expected = c.status == 0 ? c.mac : std::vector<uint8_t>(6, 0xEE);
         EXPECT_EQ(std::vector<uint8_t>(mac, mac + 6), expected);
     }
+}
+
+TEST(OptionReaders, ValueTexts) {
+    nvm_option_request request{};
+    const uint8_t mac[6] = {0x00, 0x0A, 0xF7, 0x11, 0x22, 0x30};
+    option_value_of_mac(mac, request.value);
+    EXPECT_EQ(std::vector<uint8_t>(request.value, request.value + 8),
+              (std::vector<uint8_t>{0x0A, 0x00, 0, 0, 0x30, 0x22, 0x11, 0xF7}));
+    uint8_t back[6] = {};
+    mac_of_option_value(request.value, back);
+    EXPECT_EQ(std::vector<uint8_t>(back, back + 6), std::vector<uint8_t>(mac, mac + 6));
+    char text[24] = "untouched";
+    request.option_num = 1;
+    ASSERT_TRUE(option_value_text(request, text, sizeof text));
+    EXPECT_STREQ(text, "00-0a-f7-11-22-30");
+    request.option_num = 938;
+    request.value[0] = 0x1B;
+    ASSERT_TRUE(option_value_text(request, text, sizeof text));
+    EXPECT_STREQ(text, "0:1:2:3");
+    request.option_num = 2;
+    std::snprintf(text, sizeof text, "untouched");
+    EXPECT_FALSE(option_value_text(request, text, sizeof text));
+    EXPECT_STREQ(text, "untouched");
 }
 
 TEST(OptionReaders, DecimalStrings) {

@@ -91,3 +91,12 @@ TEST(WinNumbers, NumberWordRules) {
         EXPECT_EQ(errno, 0) << "'" << c.word << "'";
     }
 }
+
+TEST(WinNumbers, DigitValues) {
+    const struct {
+        char c;
+        int value;
+    } cases[] = {{'0', 0},  {'9', 9},  {'a', 10}, {'f', 15}, {'F', 15}, {'g', 16}, {'z', 35},
+                 {'Z', 35}, {'[', 99}, {'`', 99}, {'-', 99}, {' ', 99}, {'\0', 99}};
+    for (const auto& c : cases) EXPECT_EQ(digit_value(c.c), c.value) << "'" << c.c << "'";
+}

@@ -1,4 +1,4 @@
-// The yes/no answer the install and reset commands ask for on standard input.
+// The yes/no answer the install, reset and restore_factory_defaults commands ask for on standard input.
 #pragma once
 
 enum confirmation_answer {

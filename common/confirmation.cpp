@@ -1,4 +1,5 @@
-#include "update/confirmation.h"
+// Reads the yes/no answer (see confirmation.h).
+#include "common/confirmation.h"
 
 #include <strings.h>
 
