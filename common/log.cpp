@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "common/settings.h"
 #include "common/win_numbers.h"
@@ -30,6 +31,8 @@ FILE* g_log_file = nullptr;
 uint32_t g_log_mask = 0;
 
 const char* const kLevelKey = "QREL_NVM_LOG_LEVEL";
+// The characters of the configuration file one read takes.
+constexpr size_t kConfLineRoom = 255;
 
 // The mask of a key line: the token after the first "=", up to a space, read as hexadecimal.
 uint32_t mask_from_key_line(char* line) {
@@ -39,6 +42,15 @@ uint32_t mask_from_key_line(char* line) {
     char* space = std::strchr(token, ' ');
     if (space != nullptr) *space = '\0';
     return win_strtoul(token, nullptr, 16);
+}
+
+// After a piece that filled the room without a line end: whether nothing but the line end (or the end of the
+// file) follows, so that the line fitted. The line end is left for the next read.
+bool rest_of_line_is_empty(FILE* conf) {
+    const int next = std::getc(conf);
+    if (next == EOF) return true;
+    std::ungetc(next, conf);
+    return next == '\n';
 }
 
 }  // namespace
@@ -52,11 +64,26 @@ void qrelnvm_log_init(const log_file_calls& files) {
         (void)files.write_whole_text(QRELNVM_CONF_FILE, QRELNVM_DEFAULT_CONF_TEXT);
         return;
     }
-    // The first line that holds the level key gives the mask; the online settings may stand on any line.
-    char line[256];
+    // The file is read in pieces of at most 255 characters. The first piece that holds the level key gives the
+    // mask; an online setting is taken only from a line that fits one piece whole, so that a long line's tail
+    // never reads as a setting of its own.
+    char line[kConfLineRoom + 1];
     bool mask_read = false;
+    bool at_line_start = true;
+    uint32_t line_number = 0;
+    std::vector<uint32_t> too_long;
     while (std::fgets(line, sizeof line, conf) != nullptr) {
-        if (qrelnvm_take_setting_line(line)) continue;
+        const size_t length = std::strlen(line);
+        const bool ends_line = length > 0 && line[length - 1] == '\n';
+        const bool starts_line = at_line_start;
+        at_line_start = ends_line;
+        if (starts_line) {
+            ++line_number;
+            if (!ends_line && !rest_of_line_is_empty(conf))
+                too_long.push_back(line_number);
+            else if (qrelnvm_take_setting_line(line))
+                continue;
+        }
         if (!mask_read && std::strstr(line, kLevelKey) != nullptr) {
             g_log_mask = mask_from_key_line(line);
             mask_read = true;
@@ -65,7 +92,14 @@ void qrelnvm_log_init(const log_file_calls& files) {
     std::fclose(conf);
     if (g_log_mask == 0) return;
     g_log_file = files.open_regular(QRELNVM_LOG_FILE, true);
-    if (g_log_file == nullptr) std::fputs("ERROR: Log file creation failed\n", stdout);
+    if (g_log_file == nullptr) {
+        std::fputs("ERROR: Log file creation failed\n", stdout);
+        return;
+    }
+    for (const uint32_t number : too_long)
+        qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: line %u of %s is too long (over %u characters), passed over\n",
+                    "qrelnvm_log_init", static_cast<unsigned>(number), QRELNVM_CONF_FILE,
+                    static_cast<unsigned>(kConfLineRoom));
 }
 
 void qrelnvm_log(int destination, int level, const char* format, ...) {

@@ -30,7 +30,8 @@ struct log_file_calls {
 };
 
 // Reads the configuration file (the level mask, and the online settings of common/settings.h), writing the default
-// text when it cannot be opened, and opens the log file when the mask is not 0.
+// text when it cannot be opened, and opens the log file when the mask is not 0. A line longer than 255 characters
+// sets no online setting and is named in the log.
 void qrelnvm_log_init(const log_file_calls& files);
 // The format is checked as the printf that the call forwards to reads it: on MinGW the runtime's own printf
 // family when <stdio.h> selects it (GNU conversions such as %hhu and %zu), otherwise the system's.

@@ -83,6 +83,8 @@ public:
 // exclusively in the same folder, which takes the name only when commit() finds it complete: a link, a FIFO or a
 // hard link at the name is replaced, never written through or waited on, and a failed write or a killed run leaves
 // the file of that name as it was. A character device at the name (the null device) is written as it is.
+// A signal that ends the process (SIGINT, SIGTERM, SIGHUP; on Windows a console control event) removes the open
+// temporary files first; the process still ends as the signal ends it.
 class WholeFileWriter {
 public:
     WholeFileWriter() = default;
@@ -101,14 +103,11 @@ public:
     [[nodiscard]] int commit(bool& renaming);
 
 private:
-    void discard() {
-        if (stream_ != nullptr) std::fclose(stream_);
-        stream_ = nullptr;
-        if (!temporary_.empty()) (void)remove_file_entry(temporary_.c_str());
-        temporary_.clear();
-    }
+    // Closes the stream and removes an uncommitted temporary file.
+    void discard();
     std::string name_;
     std::string temporary_;  // empty when the name itself is written
+    int temporary_slot_ = -1;  // where a signal finds the temporary name; -1: nowhere
     FILE* stream_ = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "sim/faults.h"
+#include "sim/temporary_names.h"
 
 namespace platform {
 
@@ -174,14 +176,17 @@ std::unique_ptr<RecordFile> create_record_file(const char* path, int& error) {
 namespace {
 constexpr int kTemporaryNameAttempts = 16;
 
-// A new file "<name>.<8 hex digits>.part" that did not exist before (never through a link), open for reading and writing.
-int create_temporary(const std::string& name, std::string& temporary) {
+// A new file "<name>.<8 hex digits>.part" that did not exist before (never through a link), open for reading and
+// writing, and entered in the table of names that a terminating signal removes (its slot in `slot`).
+int create_temporary(const std::string& name, std::string& temporary, int& slot) {
     std::random_device entropy;
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(entropy()));
         temporary = name + suffix;
+        const sim::TerminationSignalsHeld held;
         const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) slot = sim::keep_temporary_name(temporary.c_str());
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
@@ -209,7 +214,7 @@ bool WholeFileWriter::create(const char* name, bool binary) {
         return false;
     }
     int fd = open_character_device(name);
-    if (fd < 0) fd = create_temporary(name_, temporary_);
+    if (fd < 0) fd = create_temporary(name_, temporary_, temporary_slot_);
     if (fd < 0) {
         error = errno;
         temporary_.clear();
@@ -234,6 +239,11 @@ int WholeFileWriter::commit(bool& renaming) {
         std::fflush(stream_);
         std::_Exit(static_cast<int>(stop.error));
     }
+    if (sim::take_fault("process.pause", file_name(name_.c_str()), "", nullptr)) {
+        // A run held once the bytes are written, before the file takes its name, until it is continued.
+        std::fflush(stream_);
+        std::raise(SIGSTOP);
+    }
     int error = 0;
     (void)fault("file.write", name_.c_str(), error);  // a full disk: the bytes do not all reach the file
     if (error == 0 && std::fflush(stream_) != 0) error = errno;
@@ -243,8 +253,11 @@ int WholeFileWriter::commit(bool& renaming) {
     stream_ = nullptr;
     if (error == 0 && closed != 0) error = errno;
     if (error == 0 && !temporary_.empty()) {
+        const sim::TerminationSignalsHeld held;
         if (std::rename(temporary_.c_str(), name_.c_str()) == 0) {
             temporary_.clear();
+            sim::forget_temporary_name(temporary_slot_);
+            temporary_slot_ = -1;
         } else {
             error = errno;
             renaming = true;
@@ -252,6 +265,18 @@ int WholeFileWriter::commit(bool& renaming) {
     }
     discard();
     return error;
+}
+
+void WholeFileWriter::discard() {
+    if (stream_ != nullptr) std::fclose(stream_);
+    stream_ = nullptr;
+    if (!temporary_.empty()) {
+        const sim::TerminationSignalsHeld held;
+        (void)remove_file_entry(temporary_.c_str());
+        sim::forget_temporary_name(temporary_slot_);
+    }
+    temporary_.clear();
+    temporary_slot_ = -1;
 }
 
 FILE* open_regular_file(const char* path, bool append) {

@@ -14,6 +14,8 @@
 #include <random>
 #include <string>
 
+#include "win32/temporary_names.h"
+
 namespace platform {
 
 namespace {
@@ -230,15 +232,18 @@ FILE* stream_of(HANDLE h, int flags, const char* mode) {
     return stream;
 }
 
-// A new file "<name>.<8 hex digits>.part" that did not exist before, open for reading and writing.
-HANDLE create_temporary(const std::string& name, std::string& temporary, int& error) {
+// A new file "<name>.<8 hex digits>.part" that did not exist before, open for reading and writing, and entered in
+// the table of names that a console control event deletes (its slot in `slot`); shared for deletion, so that the
+// control routine can delete it while it is open.
+HANDLE create_temporary(const std::string& name, std::string& temporary, int& slot, int& error) {
     std::random_device entropy;
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(entropy()));
         temporary = name + suffix;
-        const HANDLE h =
-            open_plain(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, CREATE_NEW, FILE_SHARE_READ, error);
+        const HANDLE h = open_plain(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, CREATE_NEW,
+                                    FILE_SHARE_READ | FILE_SHARE_DELETE, error);
+        if (h != INVALID_HANDLE_VALUE) slot = keep_temporary_name(temporary.c_str());
         if (h != INVALID_HANDLE_VALUE || error != EEXIST) return h;
     }
     return INVALID_HANDLE_VALUE;
@@ -259,7 +264,7 @@ bool WholeFileWriter::create(const char* name, bool binary) {
     name_ = name;
     int error = 0;
     HANDLE h = open_character_device(name);
-    if (h == INVALID_HANDLE_VALUE) h = create_temporary(name_, temporary_, error);
+    if (h == INVALID_HANDLE_VALUE) h = create_temporary(name_, temporary_, temporary_slot_, error);
     if (h == INVALID_HANDLE_VALUE) {
         temporary_.clear();
         errno = error;
@@ -287,6 +292,8 @@ int WholeFileWriter::commit(bool& renaming) {
     if (error == 0 && !temporary_.empty()) {
         if (MoveFileExA(temporary_.c_str(), name_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             temporary_.clear();
+            forget_temporary_name(temporary_slot_);
+            temporary_slot_ = -1;
         } else {
             error = errno_of(GetLastError());
             renaming = true;
@@ -294,6 +301,15 @@ int WholeFileWriter::commit(bool& renaming) {
     }
     discard();
     return error;
+}
+
+void WholeFileWriter::discard() {
+    if (stream_ != nullptr) std::fclose(stream_);
+    stream_ = nullptr;
+    if (!temporary_.empty()) (void)remove_file_entry(temporary_.c_str());
+    temporary_.clear();
+    forget_temporary_name(temporary_slot_);
+    temporary_slot_ = -1;
 }
 
 FILE* open_regular_file(const char* path, bool append) {

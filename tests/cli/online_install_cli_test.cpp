@@ -61,14 +61,15 @@ protected:
 
     // Points the tool at `server` (or another port of its machine), trusting only the test authority. A transfer
     // that stalls is ended by the time-out, kept short where a stall is what a test shows.
-    // A `host` of its own replaces the server's address.
+    // A `host` of its own replaces the server's address; `more_lines` end the file.
     void configure(const HttpsTestServer& server, int port = 0, int timeout_seconds = kLongTimeout,
-                   const std::string& host = "") {
+                   const std::string& host = "", const std::string& more_lines = "") {
         const std::string address =
             !host.empty() ? host : "127.0.0.1:" + std::to_string(port != 0 ? port : server.https_port());
         work_.write("qrelnvm.conf", std::string(QRELNVM_DEFAULT_CONF_TEXT) + "QREL_NVM_ONLINE_HOST=" + address +
                                         "\nQREL_NVM_ONLINE_CA_FILE=" + pki().ca_file() +
-                                        "\nQREL_NVM_ONLINE_TIMEOUT=" + std::to_string(timeout_seconds) + "\n");
+                                        "\nQREL_NVM_ONLINE_TIMEOUT=" + std::to_string(timeout_seconds) + "\n" +
+                                        more_lines);
     }
     static constexpr int kLongTimeout = 120;
     static constexpr int kShortTimeout = 3;
@@ -171,6 +172,7 @@ TEST_F(OnlineInstallCli, RefusedTransfersLeaveNothingBehind) {
         bool silent_host = false;  // the search service itself is the silent port
         std::string host = "";     // a host setting of its own
         std::string logged = "";   // a line the log must hold
+        std::string more_lines = "";  // configuration lines after the settings
     };
     HttpsTestServer& s = *server_;
     const std::vector<Case> cases = {
@@ -199,11 +201,18 @@ TEST_F(OnlineInstallCli, RefusedTransfersLeaveNothingBehind) {
         // "https://", a host of 211 characters, "/docsearch/" and the 26 characters of the query make 256.
         {"metadata URL longer than 255 characters", &s, "", {}, 14, kNotSupported, false, false,
          std::string(211, 'h'), "qrelnvm_fetch_fw_version: metadata URL of 256 characters is longer than 255\n"},
+        // The tail of a line longer than the reader's room is no setting: the service asked is the one of the
+        // whole host line, not the plain http port the tail names.
+        {"host setting in the tail of a long line", &s, "",
+         {{metadata_path, {{"body", "{\n  \"Version\": \"225.0.0.0\"\n}\n"}}}}, 3, kInvalidPackage, false, false, "",
+         "qrelnvm_log_init: line 16 of qrelnvm.conf is too long (over 255 characters), passed over\n",
+         std::string(255, '#') + "QREL_NVM_ONLINE_HOST=127.0.0.1:" + std::to_string(s.http_port()) + "\n"},
     };
     for (const Case& c : cases) {
         HttpsTestServer& server = *c.server;
         server.set_routes(routes_for(server, c.package_url, c.extra));
-        configure(server, c.silent_host ? server.silent_port() : 0, c.stalls ? kShortTimeout : kLongTimeout, c.host);
+        configure(server, c.silent_host ? server.silent_port() : 0, c.stalls ? kShortTimeout : kLongTimeout, c.host,
+                  c.more_lines);
         const RunResult r = run({"-y", "-online", "install"});
         EXPECT_EQ(r.exit_code, exit_status(c.exit_code)) << c.label << "\n" << r.out << r.err;
         // Dots of the progress indicator may stand between the banner and the failure.

@@ -1,9 +1,10 @@
 // The files the tool writes, each tried with something else at its name (links, a hard link, a folder, a FIFO), a
-// refused create, a full disk and a run killed while writing: what was there is never written through, no run waits
-// on a FIFO, a failure keeps the earlier file and says so with its own text and status, and no temporary file stays
-// behind a run that ends.
+// refused create, a full disk, a run killed while writing and one ended by a signal: what was there is never written
+// through, no run waits on a FIFO, a failure keeps the earlier file and says so with its own text and status, and no
+// temporary file stays behind a run that ends, unless it was killed outright.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,11 +27,14 @@ const std::string A = "-dev=Test Adapter A";
 const std::string kOld = "the earlier file\n";
 const std::string kPrecious = "someone else's file\n";
 
-enum class Plant { symlink, dangling_link, hard_link, folder, fifo, refused_create, full_disk, killed };
+enum class Plant {
+    symlink, dangling_link, hard_link, folder, fifo, refused_create, full_disk, killed, signalled, ignored_signal
+};
 
 struct PlantCase {
     Plant plant;
     const char* label;
+    int signal = 0;  // for a signalled run: the signal that ends it while the file is written
 };
 
 const std::vector<PlantCase> kPlants = {
@@ -38,7 +42,18 @@ const std::vector<PlantCase> kPlants = {
     {Plant::hard_link, "hard link"},    {Plant::folder, "folder"},
     {Plant::fifo, "FIFO"},              {Plant::refused_create, "refused create"},
     {Plant::full_disk, "full disk"},    {Plant::killed, "run killed while writing"},
+    {Plant::signalled, "SIGTERM while writing", SIGTERM},
+    {Plant::signalled, "SIGINT while writing", SIGINT},
+    {Plant::signalled, "SIGHUP while writing", SIGHUP},
+    {Plant::ignored_signal, "SIGHUP while writing, ignored from the start", SIGHUP},
 };
+// Plants that are rules on the machine rather than something at the name.
+bool planted_by_rule(Plant p) {
+    return p == Plant::refused_create || p == Plant::full_disk || p == Plant::killed || p == Plant::signalled ||
+           p == Plant::ignored_signal;
+}
+// Rules after which the name keeps the earlier file.
+bool keeps_earlier_file(Plant p) { return planted_by_rule(p) && p != Plant::ignored_signal; }
 
 // A file written whole by a command, and how the command reports that it cannot open or write it.
 struct WrittenFile {
@@ -78,15 +93,19 @@ protected:
             case Plant::fifo: work_.make_fifo(name); break;
             case Plant::refused_create:
             case Plant::full_disk:
-            case Plant::killed: {
+            case Plant::killed:
+            case Plant::signalled:
+            case Plant::ignored_signal: {
                 static const std::map<Plant, std::pair<const char*, int>> kRules = {
                     {Plant::refused_create, {"file.create", 13}},
                     {Plant::full_disk, {"file.write", 28}},
-                    {Plant::killed, {"process.stop", 9}}};
+                    {Plant::killed, {"process.stop", 9}},
+                    {Plant::signalled, {"process.pause", 0}},
+                    {Plant::ignored_signal, {"process.pause", 0}}};
                 sim::MachineBuilder faulty = builder_;
                 faulty.add_fault(kRules.at(p).first, name).error = kRules.at(p).second;
                 use_machine(faulty);
-                work_.write(name, kOld);
+                if (keeps_earlier_file(p)) work_.write(name, kOld);
                 break;
             }
         }
@@ -112,6 +131,13 @@ protected:
         return static_cast<int>(left.size());
     }
     bool regular(const std::string& name) { return fs::is_regular_file(fs::symlink_status(work_.file(name))); }
+    // Runs the tool with what `p` plants; a signalled run gets its signal when the writer holds it.
+    RunResult run_with(const PlantCase& p, const std::vector<std::string>& args) {
+        RunOptions options = run_options();
+        options.signal_when_stopped = p.signal;
+        if (p.plant == Plant::ignored_signal) options.ignored_signal = p.signal;
+        return run_qrelnvm(args, options);
+    }
 
     sim::MachineBuilder builder_;
     TempDir outside_;
@@ -137,7 +163,7 @@ TEST_F(WrittenFilesCli, WholeFileOutputsReplaceWhatIsAtTheirNameOnlyWhenComplete
             const std::string label = std::string(f.name) + " with " + p.label;
             clear(f.name);
             plant(p.plant, f.name);
-            const RunResult r = run(f.args);
+            const RunResult r = run_with(p, f.args);
             const std::string said = r.out + r.err;
             switch (p.plant) {
                 case Plant::folder:
@@ -153,6 +179,9 @@ TEST_F(WrittenFilesCli, WholeFileOutputsReplaceWhatIsAtTheirNameOnlyWhenComplete
                     EXPECT_EQ(r.exit_code, 9) << label << said;
                     EXPECT_EQ(remove_temporary_files(), 1) << label;
                     break;
+                case Plant::signalled:  // ended by the signal, without its temporary file
+                    EXPECT_EQ(r.exit_code, 128 + p.signal) << label << said;
+                    break;
                 default:  // the name itself is replaced by the new file
                     EXPECT_EQ(r.exit_code, 0) << label << said;
                     EXPECT_TRUE(regular(f.name)) << label;
@@ -161,7 +190,7 @@ TEST_F(WrittenFilesCli, WholeFileOutputsReplaceWhatIsAtTheirNameOnlyWhenComplete
             if (p.plant == Plant::folder) {
                 EXPECT_TRUE(fs::is_directory(work_.file(f.name))) << label;
             }
-            if (p.plant == Plant::refused_create || p.plant == Plant::full_disk || p.plant == Plant::killed) {
+            if (keeps_earlier_file(p.plant)) {
                 EXPECT_EQ(work_.read(f.name), kOld) << label;
             }
             expect_outside_untouched(label);
@@ -189,17 +218,17 @@ TEST_F(WrittenFilesCli, ConfigurationAndLogAreUsedOnlyAsRegularFiles) {
         const std::string label = conf + " with " + p.label;
         clear(conf);
         plant(p.plant, conf);
-        const bool faulty = p.plant == Plant::refused_create || p.plant == Plant::full_disk || p.plant == Plant::killed;
-        if (faulty) fs::remove(work_.file(conf));  // the first run, which writes it
-        const RunResult r = run({"version"});
-        EXPECT_EQ(r.exit_code, p.plant == Plant::killed ? 9 : 0) << label;
+        if (keeps_earlier_file(p.plant)) fs::remove(work_.file(conf));  // the first run, which writes it
+        const RunResult r = run_with(p, {"version"});
+        EXPECT_EQ(r.exit_code, p.plant == Plant::killed ? 9 : p.plant == Plant::signalled ? 128 + p.signal : 0) << label;
         EXPECT_EQ(r.out.find("Log file creation failed"), std::string::npos) << label << r.out;
         switch (p.plant) {
             case Plant::hard_link: EXPECT_EQ(work_.read(conf), kPrecious) << label; break;  // read, not written
             case Plant::folder: EXPECT_TRUE(fs::is_directory(work_.file(conf))) << label; break;
             case Plant::refused_create:
             case Plant::full_disk:
-            case Plant::killed: EXPECT_FALSE(fs::exists(work_.file(conf))) << label; break;  // never cut short
+            case Plant::killed:
+            case Plant::signalled: EXPECT_FALSE(fs::exists(work_.file(conf))) << label; break;  // never cut short
             default:
                 EXPECT_TRUE(regular(conf)) << label;
                 EXPECT_EQ(work_.read(conf), QRELNVM_DEFAULT_CONF_TEXT) << label;
@@ -213,7 +242,7 @@ TEST_F(WrittenFilesCli, ConfigurationAndLogAreUsedOnlyAsRegularFiles) {
     clear(conf);
     run({"version"});
     for (const PlantCase& p : kPlants) {
-        if (p.plant == Plant::refused_create || p.plant == Plant::full_disk || p.plant == Plant::killed) continue;
+        if (planted_by_rule(p.plant)) continue;
         const std::string label = log + " with " + p.label;
         clear(log);
         plant(p.plant, log);

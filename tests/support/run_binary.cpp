@@ -49,6 +49,7 @@ RunResult run_qrelnvm(const std::vector<std::string>& args, const RunOptions& op
             setenv("XDG_STATE_HOME", io.path().c_str(), 1);
         }
         for (const auto& kv : options.env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
+        if (options.ignored_signal != 0) signal(options.ignored_signal, SIG_IGN);  // kept across exec
         std::vector<char*> argv;
         std::string program = QRELNVM_BINARY;
         argv.push_back(&program[0]);
@@ -59,8 +60,10 @@ RunResult run_qrelnvm(const std::vector<std::string>& args, const RunOptions& op
         _exit(127);
     }
     int status = 0;
-    while (waitpid(pid, &status, while_stopped ? WUNTRACED : 0) == pid && WIFSTOPPED(status)) {
-        while_stopped();
+    const bool watch_stops = while_stopped || options.signal_when_stopped != 0;
+    while (waitpid(pid, &status, watch_stops ? WUNTRACED : 0) == pid && WIFSTOPPED(status)) {
+        if (while_stopped) while_stopped();
+        if (options.signal_when_stopped != 0) kill(pid, options.signal_when_stopped);
         kill(pid, SIGCONT);
     }
     RunResult result;

@@ -18,10 +18,13 @@ struct RunOptions {
     std::string cwd;                           // folder to run in
     std::map<std::string, std::string> env;    // added to (or replacing) the test's environment
     std::string input;                         // fed to standard input
+    int signal_when_stopped = 0;               // sent each time the process stops itself, before it is continued
+    int ignored_signal = 0;                    // ignored from the start, as nohup starts a program
 };
 
 // Runs the binary. `while_stopped`, when given, is called each time the process stops itself (a simulator
-// `process.pause` rule); the process is continued when it returns.
+// `process.pause` rule); the process is continued when it returns. A process ended by a signal shows 128 + its
+// number.
 RunResult run_qrelnvm(const std::vector<std::string>& args, const RunOptions& options,
                       const std::function<void()>& while_stopped = {});
 

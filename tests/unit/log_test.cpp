@@ -98,6 +98,18 @@ TEST(Log, LongLinesAreReadInPieces) {
     // The key far inside a long line is found in a later piece of that line.
     EXPECT_EQ(log_file_after(std::string(1000, 'x') + "QREL_NVM_LOG_LEVEL=4\n", body), "info\n");
     EXPECT_EQ(log_file_after(std::string(1000, '#') + "\nQREL_NVM_LOG_LEVEL=4\n", body), "info\n");
+    EXPECT_EQ(log_file_after("QREL_NVM_LOG_LEVEL=4" + std::string(300, ' ') + "\n", body), "info\n");
+    // A line longer than the room is named in the log by its number; one of 255 characters fits, and so does the
+    // last line without a line end. The text of a line never reaches the log.
+    const std::string stamp = "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}   ";
+    const std::string too_long = " of qrelnvm\\.conf is too long \\(over 255 characters\\), passed over\n";
+    const std::string text =
+        log_file_after("QREL_NVM_LOG_LEVEL=1\n" + std::string(300, '%') + "\n" + std::string(255, '#') + "\n" +
+                           std::string(256, 's') + "\n" + std::string(255, '#'),
+                       [] {});
+    EXPECT_TRUE(std::regex_match(text, std::regex(stamp + "ERROR:qrelnvm_log_init: line 2" + too_long + stamp +
+                                                  "ERROR:qrelnvm_log_init: line 4" + too_long)))
+        << text;
 }
 
 TEST(Log, ConsoleStreamsFollowTheLevel) {
@@ -149,6 +161,17 @@ TEST(Log, OnlineSettingsBesideTheLevel) {
         {"QREL_NVM_ONLINE_TIMEOUT=10s\n", kDefaultHost, "", QRELNVM_DEFAULT_ONLINE_TIMEOUT, 0},
         {"QREL_NVM_ONLINE_TIMEOUT=99999999999\n", kDefaultHost, "", QRELNVM_MAX_ONLINE_TIMEOUT, 0},
         {"QREL_NVM_ONLINE_HOST=\n", kDefaultHost, "", QRELNVM_DEFAULT_ONLINE_TIMEOUT, 0},
+        // A line longer than the 255 characters of one read sets nothing, neither by its start nor by its tail;
+        // one of 255 characters is taken whole, and the next line is read as it stands.
+        {"QREL_NVM_ONLINE_HOST=127.0.0.1:7\n" + std::string(255, '#') + "QREL_NVM_ONLINE_HOST=127.0.0.1:9\n",
+         "127.0.0.1:7", "", QRELNVM_DEFAULT_ONLINE_TIMEOUT, 0},
+        {"QREL_NVM_ONLINE_CA_FILE=/" + std::string(231, 'c') + "\nQREL_NVM_ONLINE_TIMEOUT=5\n", kDefaultHost, "",
+         5, 0},
+        {"QREL_NVM_ONLINE_CA_FILE=/" + std::string(230, 'c') + "\nQREL_NVM_ONLINE_TIMEOUT=5\n", kDefaultHost,
+         "/" + std::string(230, 'c'), 5, 0},
+        // The level line stays found in the first piece of a long line.
+        {"QREL_NVM_LOG_LEVEL=4 " + std::string(300, 'x') + "QREL_NVM_ONLINE_TIMEOUT=7\n", kDefaultHost, "",
+         QRELNVM_DEFAULT_ONLINE_TIMEOUT, 4},
     };
     for (const Case& c : cases) {
         TempDir dir;

@@ -22,6 +22,7 @@
 #include "tests/windows/system_facts.h"
 #include "win32/code_page_calls.h"
 #include "win32/safe_array_bytes.h"
+#include "win32/temporary_names.h"
 
 namespace {
 
@@ -239,6 +240,17 @@ TEST(Win32Files, WholeFileWriterReplacesTheNameOnlyWhenComplete) {
     EXPECT_EQ(writer.commit(renaming), 0);
     EXPECT_FALSE(renaming);
     EXPECT_EQ(disk_bytes(file), "new\r\n");  // text mode, as the runtime writes it
+
+    // A console control event deletes the open temporary file and leaves the ending to the system's routine: the
+    // file can no longer take the name, and nothing of it stays.
+    {
+        platform::WholeFileWriter interrupted;
+        ASSERT_TRUE(interrupted.create(file.c_str(), false));
+        std::fputs("cut short", interrupted.stream());
+        EXPECT_EQ(platform::remove_temporaries_on_console_event(0), 0);  // Ctrl+C; FALSE: the default routine ends
+        EXPECT_NE(interrupted.commit(renaming), 0);
+    }
+    EXPECT_EQ(disk_bytes(file), "new\r\n");
 
     // A folder at the name cannot be replaced; it stays as it was.
     system_facts::make_folder(dir + "\\folder.txt");
