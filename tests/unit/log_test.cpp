@@ -101,14 +101,13 @@ TEST(Log, LongLinesAreReadInPieces) {
     EXPECT_EQ(log_file_after("QREL_NVM_LOG_LEVEL=4" + std::string(300, ' ') + "\n", body), "info\n");
     // A line longer than the room is named in the log by its number; one of 255 characters fits, and so does the
     // last line without a line end. The text of a line never reaches the log.
-    const std::string stamp = "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}   ";
-    const std::string too_long = " of qrelnvm\\.conf is too long \\(over 255 characters\\), passed over\n";
+    const std::string too_long = " of qrelnvm.conf is too long (over 255 characters), passed over\n";
     const std::string text =
         log_file_after("QREL_NVM_LOG_LEVEL=1\n" + std::string(300, '%') + "\n" + std::string(255, '#') + "\n" +
                            std::string(256, 's') + "\n" + std::string(255, '#'),
                        [] {});
-    EXPECT_TRUE(std::regex_match(text, std::regex(stamp + "ERROR:qrelnvm_log_init: line 2" + too_long + stamp +
-                                                  "ERROR:qrelnvm_log_init: line 4" + too_long)))
+    EXPECT_TRUE(is_stamped_pieces(text, {"ERROR:qrelnvm_log_init: line 2" + too_long,
+                                         "ERROR:qrelnvm_log_init: line 4" + too_long}))
         << text;
 }
 
