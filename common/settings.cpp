@@ -45,8 +45,8 @@ bool qrelnvm_take_setting_line(const char* line) {
     }
     if (starts_with(line, kTimeoutKey)) {
         const std::string text = value_after(line, kTimeoutKey);
-        const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-        const uint32_t seconds = digits ? win_strtoul(text.c_str(), nullptr, 10) : 0;
+        uint32_t seconds = 0;
+        if (!win_read_number_word(text.c_str(), number_word::decimal, seconds)) seconds = 0;
         // A value that is not a number of seconds keeps the default; a huge one is capped.
         if (seconds == 0)
             g_settings.timeout_seconds = QRELNVM_DEFAULT_ONLINE_TIMEOUT;
