@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "config/option_parse.h"
+#include "config/option_device.h"
 #include "config/option_table.h"
 #include "common/win_numbers.h"
 #include "image/status_codes.h"
@@ -13,12 +14,6 @@ namespace {
 // Longest argument and value text that are read; anything beyond is ignored.
 constexpr size_t ARGUMENT_TEXT_MAX = 1023;
 constexpr size_t VALUE_TEXT_MAX = 255;
-
-constexpr uint16_t OPTION_MAC_ADDRESS = 1;
-constexpr uint16_t OPTION_QG4_RX_MAX_RATE = 128;
-constexpr uint16_t OPTION_QG2_RX_MAX_RATE = 129;
-constexpr uint16_t OPTION_PTP_TSIO_PIN_CFG = 516;
-constexpr uint16_t OPTION_COS_PRECEDENCE_ORDER = 938;
 
 int count_char(const char* text, char c) {
     int count = 0;
@@ -168,7 +163,7 @@ int read_four_elements(nvm_option_request* request, const char* value) {
                     request->option_name, request->option_name);
         return HVCRETVAL_INVALID_PARAMETER_VALUE;
     }
-    const bool pins = request->option_num == OPTION_PTP_TSIO_PIN_CFG;
+    const bool pins = request->option_num == OPT_PTP_TSIO_PIN_CFG;
     const uint32_t highest = pins ? 6 : 100;
     for (uint32_t element : e) {
         if (element > highest) {
@@ -245,14 +240,14 @@ int read_number_or_name(nvm_option_request* request, const char* value) {
 
 int read_value(nvm_option_request* request, const char* value) {
     switch (request->option_num) {
-    case OPTION_MAC_ADDRESS:
+    case OPT_MAC_ADDRESS:
         return read_mac_address(request, value);
-    case OPTION_COS_PRECEDENCE_ORDER:
+    case OPT_COS_PRECEDENCE_ORDER:
         return read_cos_precedence_order(request, value);
-    case OPTION_QG2_RX_MAX_RATE:
+    case OPT_QG2_RX_MAX_RATE:
         return read_qg2_rate_pair(request, value);
-    case OPTION_PTP_TSIO_PIN_CFG:
-    case OPTION_QG4_RX_MAX_RATE:
+    case OPT_PTP_TSIO_PIN_CFG:
+    case OPT_QG4_RX_MAX_RATE:
         return read_four_elements(request, value);
     default:
         if (is_afm_rm_option(request)) return read_resource_manager_pair(request, value);

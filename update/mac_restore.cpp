@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "config/option_device.h"
 #include "config/option_parse.h"
 #include "device/adapter_pfs.h"
 #include "device/device_record.h"
@@ -35,7 +36,7 @@ struct pci_place {
 
 int32_t read_mac(const char* adapter, const pci_place& place, uint16_t function_index, uint8_t mac[6]) {
     nvm_option_request request{};
-    request.option_num = MAC_ADDRESS_OPTION;
+    request.option_num = OPT_MAC_ADDRESS;
     request.pci_domain = static_cast<uint16_t>(place.domain);
     request.pci_bus = place.bus;
     request.pci_device = place.device;

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-constexpr uint16_t MAC_ADDRESS_OPTION = 1;
 constexpr int MAC_SAVE_MAX_FUNCTIONS = 16;
 
 struct saved_mac_row {
