@@ -2,30 +2,19 @@
 // removes what it holds and then lets the signal end the process as it would have without the handler.
 #include "sim/temporary_names.h"
 
-#include <limits.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cstring>
+#include "common/held_names.h"
 
 namespace sim {
 
 namespace {
 
-constexpr int kSlots = 8;  // more writers than the tool ever has open at once
 const int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-enum SlotState : int { kFree, kFilling, kHeld };
-
-struct Slot {
-    std::atomic<int> state{kFree};
-    char path[PATH_MAX];
-};
-static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the table without a lock");
-
-Slot g_slots[kSlots];
+HeldNameTable g_names;
 
 void fill_termination_set(sigset_t& set) {
     sigemptyset(&set);
@@ -34,8 +23,7 @@ void fill_termination_set(sigset_t& set) {
 
 // Only async-signal-safe calls: unlink, sigaction and raise.
 void remove_temporaries_and_end(int signal) {
-    for (Slot& slot : g_slots)
-        if (slot.state.load(std::memory_order_acquire) == kHeld) (void)::unlink(slot.path);
+    g_names.for_each_held([](const char* path) { (void)::unlink(path); });
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
@@ -74,20 +62,9 @@ TerminationSignalsHeld::~TerminationSignalsHeld() {
 int keep_temporary_name(const char* path) {
     static const bool installed = install_handlers();
     (void)installed;
-    const size_t length = std::strlen(path);
-    if (length >= sizeof g_slots[0].path) return -1;
-    for (int i = 0; i < kSlots; ++i) {
-        int expected = kFree;
-        if (!g_slots[i].state.compare_exchange_strong(expected, kFilling, std::memory_order_acq_rel)) continue;
-        std::memcpy(g_slots[i].path, path, length + 1);
-        g_slots[i].state.store(kHeld, std::memory_order_release);
-        return i;
-    }
-    return -1;
+    return g_names.keep(path);
 }
 
-void forget_temporary_name(int slot) {
-    if (slot >= 0 && slot < kSlots) g_slots[slot].state.store(kFree, std::memory_order_release);
-}
+void forget_temporary_name(int slot) { g_names.forget(slot); }
 
 }  // namespace sim
