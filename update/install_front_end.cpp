@@ -6,25 +6,22 @@
 
 #include "device/adapter_pfs.h"
 #include "device/device_record.h"
-#include "device/device_info.h"
-#include "device/platform_services.h"
 #include "device/selection.h"
 #include "common/tool_version.h"
 #include "common/log.h"
+#include "common/version_fields.h"
 #include "image/file_list.h"
-#include "image/installed_version.h"
 #include "update/confirmation.h"
 #include "update/firmware_update.h"
 #include "update/install_entry.h"
+#include "update/install_log.h"
 #include "update/online_lookup.h"
 #include "update/package_choice.h"
-#include "update/update_common.h"
 
 namespace {
 
 constexpr int32_t NO_DEVICES = 13;
 constexpr int32_t SEVERAL_PACKAGES = 76;
-constexpr size_t NVM_VERSION_SIZE = 256;
 
 enum entry_mark : char {
     MARK_UPDATE = 0,
@@ -51,11 +48,6 @@ const char* updating_family_text(uint32_t generation) {
     return generation >= 8 ? "Vantriska-P/Q/R" : family_text(generation);
 }
 
-void read_version_fields(const char* text, int fields[4]) {
-    fields[0] = fields[1] = fields[2] = fields[3] = 0;
-    std::sscanf(text, "%d.%d.%d.%d", &fields[0], &fields[1], &fields[2], &fields[3]);
-}
-
 void print_choice_failure(int32_t result) {
     const char* text;
     switch (result) {
@@ -70,18 +62,6 @@ void print_choice_failure(int32_t result) {
         default: text = "Package installation failed. Please review debug log file for more information\n"; break;
     }
     qrelnvm_log(LOG_DEST_BOTH, LOG_LEVEL_ERROR, "%s", text);
-}
-
-void read_nvm_version(const char* device, char* text, size_t size) {
-    text[0] = '\0';
-    int32_t status;
-    if (is_pci_only_adapter(device))
-        status = qrel_nvm_unsupported_op(device);
-    else
-        status = qrel_nvm_get_pkg_version(device, text, size);
-    if (status == 0 && text[0] != '\0') return;
-    text[0] = '\0';
-    (void)qrelnvmReadItemVersion(device, 1, 0, 0, 0, text, size);  // an unreadable version stays empty
 }
 
 // The first record of the adapter with this key.
@@ -202,8 +182,8 @@ int32_t qrelnvm_install_front_end(const char* selector, const package_file_list&
         qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_INFO, "\n%s Controller #%d at PCI Domain:%04x Bus:%02x Dev:%02x\n",
                     family, n, record.domain, record.bus, record.device);
 
-        char nvm_version[NVM_VERSION_SIZE];
-        read_nvm_version(device, nvm_version, sizeof nvm_version);
+        char nvm_version[ACTIVE_PKG_VERSION_SIZE];
+        qrelnvm_read_active_pkg_version(device, nvm_version);
         qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_INFO, "        Firmware on NVM - v%s\n\n", nvm_version);
 
         if (choice.applicable.size() == 1) {
