@@ -3,18 +3,7 @@
 
 #include <cctype>
 
-namespace {
-
-bool equal_ignoring_case(const char* a, const char* b) {
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) {
-            return false;
-        }
-    }
-    return *a == *b;
-}
-
-}  // namespace
+#include "common/text_compare.h"
 
 const nvm_option_def* nvm_option_find_by_id(uint16_t option_id) {
     for (const nvm_option_def* row = nvm_option_table; row->option_id != 0; ++row) {
@@ -26,7 +15,7 @@ const nvm_option_def* nvm_option_find_by_id(uint16_t option_id) {
 const nvm_option_def* nvm_option_find_by_name(const char* name) {
     if (name == nullptr || name[0] == '\0') return nullptr;
     for (const nvm_option_def* row = nvm_option_table; row->option_id != 0; ++row) {
-        if (equal_ignoring_case(row->name, name)) return row;
+        if (same_text_any_case(row->name, name)) return row;
     }
     return nullptr;
 }
@@ -42,7 +31,7 @@ const char* nvm_option_value_name_of(const nvm_option_value_name* list, uint32_t
 bool nvm_option_value_of_name(const nvm_option_value_name* list, const char* name, uint32_t* value) {
     if (list == nullptr || name == nullptr) return false;
     for (; list->value != NVM_OPTION_VALUE_LIST_END; ++list) {
-        if (equal_ignoring_case(list->name, name)) {
+        if (same_text_any_case(list->name, name)) {
             *value = list->value;
             return true;
         }

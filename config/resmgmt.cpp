@@ -20,6 +20,7 @@ const char* const resmgmt_keywords[] = {"profile",  "symmetric", "min",      "ma
                                         "roce_max", "max_cmpl",  "strategy", "save"};
 constexpr int KEYWORD_COUNT = 8;
 constexpr int32_t RESULT_NOT_SUPPORTED = 7;
+constexpr int32_t DEVICE_NOT_FOUND = 17;  // the device lookup's answer for a selector that selects nothing
 constexpr uint32_t PERCENT_LIMIT = 100;
 constexpr uint16_t UNSUPPORTED_OPTION = 0xFFFF;
 constexpr int FIRST_VALUE = 4;
@@ -399,14 +400,14 @@ int32_t save(resmgmt_run& run) {
 
 // The adapter's functions: the records sharing the selected one's adapter key. False when there is nothing to do.
 bool find_adapter_functions(const char* selector, resmgmt_adapter& a, int32_t& status) {
-    device_record selected;
-    status = qrel_nvm_find_device(selector, selection_mode, selected);
-    if (status != 0) return false;
+    status = 0;
+    if (!qrel_nvm_adapter_records_of(selector, selection_mode, a.pfs)) {
+        status = DEVICE_NOT_FOUND;
+        return false;
+    }
     a.selector = selector;
-    a.pf_count = qrel_nvm_adapter_pf_count(selected.adapter_key);
-    if (a.pf_count == 0) return false;
-    a.pfs = qrel_nvm_adapter_records(selected.adapter_key);
-    return true;
+    a.pf_count = qrel_nvm_adapter_pf_count(a.pfs.front()->adapter_key);  // the selected record is one of them
+    return a.pf_count != 0;
 }
 
 }  // namespace

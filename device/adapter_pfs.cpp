@@ -6,11 +6,29 @@
 #include "device/fmsg_requests.h"
 #include "device/selection.h"
 
+namespace {
+constexpr int32_t RECORD_NOT_FOUND = 17;
+}  // namespace
+
 std::vector<device_record*> qrel_nvm_adapter_records(const char* adapter_key) {
     std::vector<device_record*> records;
     for (int i = 0; i < g_device_count; ++i)
         if (std::strcmp(g_device_records[i].adapter_key, adapter_key) == 0) records.push_back(&g_device_records[i]);
     return records;
+}
+
+int32_t qrel_nvm_find_device_record(const char* adapter_key, device_record& record) {
+    const device_record* best = nullptr;
+    for (const device_record* r : qrel_nvm_adapter_records(adapter_key)) {
+        if (r->function == 0) {
+            best = r;
+            break;
+        }
+        if (best == nullptr || r->function < best->function) best = r;
+    }
+    if (best == nullptr) return RECORD_NOT_FOUND;
+    record = *best;
+    return 0;
 }
 
 bool qrel_nvm_adapter_records_of(const char* device, uint8_t mode, std::vector<device_record*>& records) {

@@ -1,7 +1,7 @@
 // An adapter's physical functions (PFs): the device records that share its adapter key, in record order (a PF's
-// position in that order is its PF number), their count in the adapter table, and the registered
-// virtual-function (VF) count of each PF, kept by position: two PFs of one adapter on different buses may have
-// the same PCI function number.
+// position in that order is its PF number), the adapter's representative record, their count in the adapter
+// table, and the registered virtual-function (VF) count of each PF, kept by position: two PFs of one adapter on
+// different buses may have the same PCI function number.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,9 @@
 
 // The records of this run that share `adapter_key`, in record order.
 std::vector<device_record*> qrel_nvm_adapter_records(const char* adapter_key);
+// Copies the representative record of the adapter with this key: its function 0, else its lowest function (the
+// first of equals). 0, or 17 when no record has the key.
+[[nodiscard]] int32_t qrel_nvm_find_device_record(const char* adapter_key, device_record& record);
 // The records of the adapter of the function that `device` selects in `mode`; false when it selects none.
 [[nodiscard]] bool qrel_nvm_adapter_records_of(const char* device, uint8_t mode, std::vector<device_record*>& records);
 

@@ -16,6 +16,8 @@ uint8_t selection_mode = SELECT_BY_NAME;
 pci_location_selector pci_selector = {0, 0, 0, 0};
 const char* const PCI_DEVICE_MARKER = "qrel_pci_dev";
 
+bool is_pci_only_adapter(const char* name) { return std::strstr(name, PCI_DEVICE_MARKER) != nullptr; }
+
 namespace {
 constexpr int32_t NOT_FOUND = 17;
 constexpr int32_t SECURE_MODE_NOT_FOUND = 13;
@@ -95,7 +97,7 @@ bool is_mac_address(const char* text) {
 char* qrel_nvm_get_adapter_name(const char* selector, uint8_t mode) {
     device_record record;
     if (qrel_nvm_find_device(selector, mode, record) != 0) return nullptr;
-    if (std::strstr(record.adapter_name, PCI_DEVICE_MARKER) != nullptr) qrel_nvm_select_found_record(record);
+    if (is_pci_only_adapter(record.adapter_name)) qrel_nvm_select_found_record(record);
     const size_t length = std::strlen(record.adapter_name);
     char* copy = static_cast<char*>(std::malloc(length + 1));
     if (copy != nullptr) std::memcpy(copy, record.adapter_name, length + 1);
@@ -103,13 +105,14 @@ char* qrel_nvm_get_adapter_name(const char* selector, uint8_t mode) {
 }
 
 void qrel_nvm_select_found_record(const device_record& record) {
-    if (std::strstr(record.adapter_name, PCI_DEVICE_MARKER) == nullptr) {
-        selection_mode = SELECT_BY_NAME;
-        return;
-    }
-    selection_mode = SELECT_BY_PCI_LOCATION;
+    qrel_nvm_select_mode_for_name(record.adapter_name);
+    if (selection_mode != SELECT_BY_PCI_LOCATION) return;
     pci_selector = {static_cast<uint16_t>(record.domain), static_cast<uint16_t>(record.bus),
                     static_cast<uint16_t>(record.device), static_cast<uint16_t>(record.function)};
+}
+
+void qrel_nvm_select_mode_for_name(const char* name) {
+    selection_mode = is_pci_only_adapter(name) ? SELECT_BY_PCI_LOCATION : SELECT_BY_NAME;
 }
 
 int32_t qrel_nvm_get_pci_ids(const char* selector, uint16_t* ids, int32_t* revision, char* mac_digits) {
@@ -163,7 +166,7 @@ int32_t qrel_nvm_check_secure_mode(const char* selector) {
 void qrel_nvm_get_device_kind(const char* selector, uint32_t& generation) {
     if (selector == nullptr) return;
     std::string copy = std::string(selector).substr(0, SELECTOR_MAX);
-    if (copy.find(PCI_DEVICE_MARKER) != std::string::npos) {
+    if (is_pci_only_adapter(copy.c_str())) {
         selection_mode = SELECT_BY_PCI_LOCATION;
         const std::string location = copy.size() > 13 ? copy.substr(13, 15) : std::string();
         if (!qrel_nvm_parse_pci_address(location.c_str())) return;

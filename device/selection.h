@@ -21,6 +21,10 @@ extern uint8_t selection_mode;  // initially SELECT_BY_NAME
 extern pci_location_selector pci_selector;
 extern const char* const PCI_DEVICE_MARKER;  // "qrel_pci_dev"
 
+// Whether the adapter name carries PCI_DEVICE_MARKER: a PCI function known by location only, without the driver's
+// interface.
+bool is_pci_only_adapter(const char* name);
+
 // 0 and a copy of the first matching record, or 17.
 [[nodiscard]] int32_t qrel_nvm_find_device(const char* selector, uint8_t mode, device_record& record);
 // The adapter name the device calls go to: that of the record `selector` selects in the run's selection mode
@@ -34,6 +38,9 @@ char* qrel_nvm_get_adapter_name(const char* selector, uint8_t mode);
 // Makes the run's later lookups find `record`: one whose adapter name marks a function known by location only is
 // then matched by its own PCI location (`selection_mode` and `pci_selector`), any other by its adapter name.
 void qrel_nvm_select_found_record(const device_record& record);
+// Sets the run's selection mode for an adapter name: by PCI location (the one `pci_selector` already holds) for a
+// name that marks a function known by location only, else by name.
+void qrel_nvm_select_mode_for_name(const char* name);
 // Each output is optional: ids (vendor, device, subsystem vendor, subsystem device), revision, 12 MAC digits.
 [[nodiscard]] int32_t qrel_nvm_get_pci_ids(const char* selector, uint16_t* ids, int32_t* revision, char* mac_digits);
 [[nodiscard]] int32_t qrel_nvm_fill_option_target(const char* selector, uint8_t mode, nvm_option_request& request);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/byte_order.h"
+#include "device/adapter_pfs.h"
 #include "device/device_info.h"
 #include "device/device_record.h"
 #include "device/firmware_methods.h"
@@ -18,10 +19,10 @@
 #include "frontend/command_check.h"
 #include "frontend/command_table.h"
 #include "common/log.h"
+#include "common/version_fields.h"
 #include "frontend/nvm_commands.h"
 #include "image/installed_version.h"
 #include "image/status_codes.h"
-#include "update/command_runner.h"
 #include "update/install_log.h"
 #include "update/mac_restore.h"
 
@@ -157,10 +158,10 @@ int32_t print_security(const char* name, const std::string& firmware) {
         line("Secure Firmware Update", "N/A");
         return status;
     }
-    int major = 0, minor = 0, build = 0, patch = 0;
-    std::sscanf(firmware.c_str(), "%d.%d.%d.%d", &major, &minor, &build, &patch);
+    int version[4];
+    read_version_fields(firmware.c_str(), version);
     // Firmware before 220 always boots securely, whatever the flag says.
-    line("Secure Boot", major < 220 || secure_boot ? "Enabled" : "Disabled");
+    line("Secure Boot", version[0] < 220 || secure_boot ? "Enabled" : "Disabled");
     line("Secure Firmware Update", secure_update ? "Enabled" : "Disabled");
     return 0;
 }
@@ -182,18 +183,18 @@ int32_t print_health(const char* name) {
 }  // namespace
 
 int32_t qrelnvm_show_device_info(const char* name, cli_option_block& block) {
-    const bool pci_only = std::strstr(name, PCI_DEVICE_MARKER) != nullptr;
+    const bool pci_only = is_pci_only_adapter(name);
     uint32_t generation = 0;
     qrel_nvm_get_device_kind(name, generation);  // first: for a PCI-only name it also sets the PCI selector
     char firmware_text[32] = "";
     if (qrel_nvm_get_fw_version_str(name, firmware_text) != 0) firmware_text[0] = '\0';
     const std::string firmware = firmware_text;
-    char active[256];
+    char active[ACTIVE_PKG_VERSION_SIZE];
     qrelnvm_read_active_pkg_version(name, active);
     char description[256] = "";
     if (qrelnvmReadItemVersion(name, NVM_TYPE_PKGLOG, 0, 0, 3, description, sizeof description) != 0)
         description[0] = '\0';
-    selection_mode = pci_only ? SELECT_BY_PCI_LOCATION : SELECT_BY_NAME;
+    qrel_nvm_select_mode_for_name(name);
     device_record record;
     const int32_t found = qrel_nvm_find_device(name, selection_mode, record);
     if (found != 0) return found;

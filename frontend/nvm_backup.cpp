@@ -24,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/system.h"
+#include "update/install_log.h"
 
 namespace {
 
@@ -212,7 +213,7 @@ int32_t build_properties(const char* adapter, const uint16_t* ids, property_stre
     created_on_text(created_on, sizeof created_on);
     stream.set_text(PROP_CREATED_ON, created_on);
     stream.set_text(PROP_CREATED_WITH, qrelnvm_build_banner());
-    char version[256];
+    char version[ACTIVE_PKG_VERSION_SIZE];
     qrelnvm_read_active_pkg_version(adapter, version);
     if (version[0] != '\0') stream.set_text(PROP_PACKAGE_VERSION, version);
     return stream.status();

@@ -3,14 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "device/device_info.h"
-#include "device/platform_services.h"
 #include "device/nvm_methods.h"
 #include "device/selection.h"
 #include "frontend/command_table.h"
 #include "frontend/dir_listing.h"
 #include "common/log.h"
-#include "image/installed_version.h"
 #include "image/status_codes.h"
 #include "update/boot_image_versions.h"
 #include "update/install_log.h"
@@ -20,8 +17,6 @@ namespace {
 constexpr uint32_t MAX_DIR_ROWS = 100;
 constexpr size_t INSTALLED_VERSION_SIZE = 24;
 
-bool is_pci_only_name(const char* adapter) { return std::strstr(adapter, PCI_DEVICE_MARKER) != nullptr; }
-
 bool walk_takes(const cli_option_block& block, const nvm_dir_entry& row) {
     if (block.dir_type == -1) return true;
     if (row.type == 0) return false;
@@ -30,19 +25,8 @@ bool walk_takes(const cli_option_block& block, const nvm_dir_entry& row) {
 
 }  // namespace
 
-void qrelnvm_read_active_pkg_version(const char* adapter, char* text) {
-    text[0] = '\0';
-    // An adapter seen only as a PCI function has no driver to ask.
-    const int32_t status =
-        is_pci_only_name(adapter) ? qrel_nvm_unsupported_op(adapter) : qrel_nvm_get_pkg_version(adapter, text, 256);
-    if (status != 0 || text[0] == '\0') {
-        text[0] = '\0';
-        if (qrelnvmReadItemVersion(adapter, NVM_TYPE_PKGLOG, 0, 0, 0, text, 256) != 0) text[0] = '\0';
-    }
-}
-
 int32_t qrelnvm_show_package_versions(const char* adapter) {
-    char active[256];
+    char active[ACTIVE_PKG_VERSION_SIZE];
     qrelnvm_read_active_pkg_version(adapter, active);
     qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_INFO, "%-25s : %s\n", "Active Package version",
                 active[0] != '\0' ? active : "N/A");

@@ -13,9 +13,6 @@ int32_t qrelnvm_show_package_versions(const char* adapter);
 // verify, list or view of the adapter's NVM directory: 0 or the first failing status.
 int32_t qrelnvm_walk_nvm_directory(const char* adapter, int command_index, const cli_option_block& block);
 
-// The active package version into `text` (256 bytes): the driver's answer, else the install log's version.
-void qrelnvm_read_active_pkg_version(const char* adapter, char* text);
-
 // Checks one installed item: its identity is unique, its image is sound and the room after its data is 0xFF.
 int32_t qrelnvm_check_item_fill(const char* adapter, uint32_t index, const nvm_dir_entry* row,
                                 const cli_option_block& block);

@@ -35,13 +35,11 @@ bool is_fill_exempt(uint16_t type) {
     }
 }
 
-bool is_pci_only_name(const char* adapter) { return std::strstr(adapter, PCI_DEVICE_MARKER) != nullptr; }
-
 }  // namespace
 
 int32_t read_whole_item(const char* adapter, uint32_t index, uint8_t* buffer, uint32_t length) {
     std::memset(buffer, 0, length);
-    if (is_pci_only_name(adapter)) return qrel_nvm_unsupported_op(adapter);
+    if (is_pci_only_adapter(adapter)) return qrel_nvm_unsupported_op(adapter);
     uint32_t received = length;
     const int32_t status = qrelnvmGetItem(adapter, index, 0, buffer, received);
     if (status != 0) return status;

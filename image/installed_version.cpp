@@ -22,7 +22,7 @@ int32_t qrelnvmReadItemVersion(const char* adapter, uint32_t type, uint32_t ordi
     auto* bytes = static_cast<uint8_t*>(calloc(length ? length : 1, 1));
     if (!bytes) return HVCRETVAL_MALLOC_FAILURE;
     uint32_t received = length;
-    if (strstr(adapter, PCI_DEVICE_MARKER) != nullptr)
+    if (is_pci_only_adapter(adapter))
         status = qrel_nvm_unsupported_op(adapter);
     else
         status = qrelnvmGetItem(adapter, uint32_t(index), offset, bytes, received);

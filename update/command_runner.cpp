@@ -1,8 +1,8 @@
 #include "update/command_runner.h"
 
 #include <cstdio>
-#include <cstring>
 
+#include "device/adapter_pfs.h"
 #include "device/device_record.h"
 #include "device/selection.h"
 #include "common/command_ids.h"
@@ -11,8 +11,6 @@
 #include "update/install_front_end.h"
 
 namespace {
-
-constexpr int32_t RECORD_NOT_FOUND = 17;
 
 // Results that say the command does not apply to this kind of adapter; with several adapters they are not shown.
 bool is_unsupported_adapter_status(int32_t status) {
@@ -57,22 +55,6 @@ int32_t run_on_each_adapter(const char* selector, int command_index, const packa
 }
 
 }  // namespace
-
-int32_t qrel_nvm_find_device_record(const char* adapter_key, device_record& record) {
-    int best = -1;
-    for (int i = 0; i < g_device_count; ++i) {
-        const device_record& r = g_device_records[i];
-        if (std::strcmp(r.adapter_key, adapter_key) != 0) continue;
-        if (r.function == 0) {
-            best = i;
-            break;
-        }
-        if (best < 0 || r.function < g_device_records[best].function) best = i;
-    }
-    if (best < 0) return RECORD_NOT_FOUND;
-    record = g_device_records[best];
-    return 0;
-}
 
 int32_t qrelnvm_run_device_command(const char* selector, int command_index, const package_file_list& files,
                                    cli_option_block& block, int argc, const argument_table& args,

@@ -22,7 +22,3 @@ using command_failure_reporter = int32_t (*)(int command_index, int32_t status);
 int32_t qrelnvm_run_device_command(const char* selector, int command_index, const package_file_list& files,
                                    cli_option_block& block, int argc, const argument_table& args,
                                    device_command_executor executor, command_failure_reporter report_failure);
-
-// Copies the representative record of the adapter with this key: its function 0, else its lowest function (the
-// first of equals). 0, or 17 when no record has the key.
-[[nodiscard]] int32_t qrel_nvm_find_device_record(const char* adapter_key, device_record& record);

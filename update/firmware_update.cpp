@@ -21,7 +21,6 @@
 #include "update/install_log.h"
 #include "update/mac_restore.h"
 #include "update/package_choice.h"
-#include "update/update_common.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include "device/platform_services.h"
 #include "device/selection.h"
 #include "image/status_codes.h"
-#include "update/update_common.h"
 
 namespace {
 

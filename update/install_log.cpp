@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "device/device_info.h"
 #include "device/nvm_methods.h"
 #include "device/platform_services.h"
 #include "device/selection.h"
 #include "common/log.h"
+#include "image/installed_version.h"
 #include "image/status_codes.h"
 #include "platform/event_log.h"
-#include "update/update_common.h"
 
 const char* const INSTALL_EVENT_SOURCE = "QRELNVM";
 
@@ -103,6 +104,32 @@ int32_t qrelnvm_report_install_log(const char* device, const uint8_t*, size_t) {
     }
 
     return write_install_log_text(device, text);
+}
+
+void qrelnvm_read_active_pkg_version(const char* adapter, char* text) {
+    text[0] = '\0';
+    // An adapter seen only as a PCI function has no driver to ask.
+    const int32_t status = is_pci_only_adapter(adapter)
+                               ? qrel_nvm_unsupported_op(adapter)
+                               : qrel_nvm_get_pkg_version(adapter, text, ACTIVE_PKG_VERSION_SIZE);
+    if (status != 0 || text[0] == '\0') {
+        text[0] = '\0';
+        if (qrelnvmReadItemVersion(adapter, NVM_TYPE_PKGLOG, 0, 0, 0, text, ACTIVE_PKG_VERSION_SIZE) != 0)
+            text[0] = '\0';
+    }
+}
+
+int32_t write_install_log_text(const char* device, const std::string& text) {
+    if (is_pci_only_adapter(device)) return qrel_nvm_unsupported_op(device);
+    size_t length = (text.size() + 3) / 4 * 4;
+    // The rounding never runs past the item's room when the text itself fits.
+    nvm_dir_entry entry{};
+    if (qrel_nvm_find_dir_entry(device, NVM_TYPE_PKGLOG, 0, 0, &entry) >= 0 && length > entry.length &&
+        text.size() <= entry.length)
+        length = entry.length;
+    std::vector<uint8_t> data(length, 0);
+    if (!text.empty()) std::memcpy(data.data(), text.data(), text.size());
+    return qrel_nvm_write_item(device, NVM_TYPE_PKGLOG, 0, 0, 0, data.data(), static_cast<uint32_t>(data.size()));
 }
 
 int parse_install_log(int field_index, const char* text, size_t length, char (*slots)[INSTALL_LOG_SLOT_SIZE],

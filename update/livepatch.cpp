@@ -9,7 +9,7 @@
 #include "common/log.h"
 #include "device/fmsg_requests.h"
 #include "device/selection.h"
-#include "update/update_common.h"
+#include "common/text_compare.h"
 
 namespace {
 

@@ -8,11 +8,12 @@
 #include "common/file_extension.h"
 #include "common/log.h"
 #include "device/selection.h"
+#include "image/loaded_package.h"
 #include "image/package_reader.h"
 #include "image/package_verify.h"
 #include "image/status_codes.h"
 #include "update/livepatch.h"
-#include "update/update_common.h"
+#include "common/text_compare.h"
 
 namespace {
 

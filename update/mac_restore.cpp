@@ -17,7 +17,6 @@
 #include "image/package_reader.h"
 #include "image/status_codes.h"
 #include "image/vpd.h"
-#include "update/update_common.h"
 
 std::vector<saved_mac_row> g_saved_macs;
 bool g_saved_mac_valid = true;

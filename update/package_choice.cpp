@@ -14,7 +14,6 @@
 #include "image/package_verify.h"
 #include "image/status_codes.h"
 #include "update/install_log.h"
-#include "update/update_common.h"
 
 bool g_onboard_config_package = false;
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "device/adapter_pfs.h"
 #include "device/device_record.h"
 #include "device/selection.h"
 #include "frontend/command_check.h"
