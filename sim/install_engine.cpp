@@ -251,8 +251,8 @@ InstallOutcome install_staged_package(Adapter& adapter, const Function& caller) 
 bool recover_committed_install(const std::string& machine_dir, Adapter& adapter) {
     NvmImage nvm(machine_dir, adapter);
     if (!nvm.load()) return false;
-    const json record = nvm.record("install");
-    if (record.empty() || record.value("serial", uint32_t(0)) <= adapter.firmware.install_serial) return false;
+    const json record = nvm.record_newer_than("install", adapter.firmware.install_serial);
+    if (record.empty()) return false;
     take_install_record(adapter, record);
     return true;
 }

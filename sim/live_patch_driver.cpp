@@ -104,7 +104,9 @@ bool live_patch(DriverCall& c) {
     stop_point(c);
     const json record = {
         {"serial", c.adapter.firmware.live_patch_serial + 1}, {"target", target_number}, {"version", version}};
-    nvm.commit_batch(LIVE_PATCH_RECORD, record);
+    // A directory that cannot be written names neither the line nor the patch: the call fails with nothing running.
+    const uint16_t committed = nvm.commit_batch(LIVE_PATCH_RECORD, record);
+    if (committed != 0) return c.fail(committed);
     stop_point(c);
     take_live_patch_record(c.adapter, record);
     persist_description(c.adapter);
@@ -168,8 +170,8 @@ void answer_live_patch_operation(DriverCall& c, const std::vector<uint8_t>& req,
 bool recover_committed_live_patch(const std::string& machine_dir, Adapter& adapter) {
     NvmImage nvm(machine_dir, adapter);
     if (!nvm.load()) return false;
-    const json record = nvm.record(LIVE_PATCH_RECORD);
-    if (record.empty() || record.value("serial", uint32_t(0)) <= adapter.firmware.live_patch_serial) return false;
+    const json record = nvm.record_newer_than(LIVE_PATCH_RECORD, adapter.firmware.live_patch_serial);
+    if (record.empty()) return false;
     take_live_patch_record(adapter, record);
     return true;
 }

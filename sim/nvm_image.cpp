@@ -320,6 +320,12 @@ uint16_t NvmImage::commit_batch(const std::string& name, const json& record) {
 
 json NvmImage::record(const std::string& name) const { return records_.value(name, json::object()); }
 
+json NvmImage::record_newer_than(const std::string& name, uint32_t taken_serial) const {
+    json found = record(name);
+    if (found.empty() || found.value("serial", uint32_t(0)) <= taken_serial) return json::object();
+    return found;
+}
+
 void NvmImage::abandon_batch() {
     batching_ = false;
     held_.clear();

@@ -81,6 +81,9 @@ public:
     uint16_t erase(uint32_t index);
     // What the last committed operation of that name left for the firmware state (empty when none).
     nlohmann::json record(const std::string& name) const;
+    // That record when its serial is above `taken_serial`, the last one the firmware state took in (else empty):
+    // what a process stopped after the commit left for the next opening of the folder to take in.
+    nlohmann::json record_newer_than(const std::string& name, uint32_t taken_serial) const;
     // The directory as the driver hands it out: `entry_length` bytes per entry, the first 24 the entry.
     std::vector<uint8_t> directory_bytes(uint32_t entry_length) const;
 
