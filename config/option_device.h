@@ -1,4 +1,5 @@
-// The small readers of adapter facts that the option commands and their pre-checks share.
+// What the option commands and their pre-checks share: the option numbers they treat specially, their result
+// codes, the small readers of adapter facts and the texts of option values shown as addresses or orders.
 #pragma once
 
 #include <cstddef>

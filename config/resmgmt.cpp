@@ -20,7 +20,6 @@ const char* const resmgmt_keywords[] = {"profile",  "symmetric", "min",      "ma
                                         "roce_max", "max_cmpl",  "strategy", "save"};
 constexpr int KEYWORD_COUNT = 8;
 constexpr int32_t RESULT_NOT_SUPPORTED = 7;
-constexpr int32_t DEVICE_NOT_FOUND = 17;  // the device lookup's answer for a selector that selects nothing
 constexpr uint32_t PERCENT_LIMIT = 100;
 constexpr uint16_t UNSUPPORTED_OPTION = 0xFFFF;
 constexpr int FIRST_VALUE = 4;

@@ -6,10 +6,6 @@
 #include "device/fmsg_requests.h"
 #include "device/selection.h"
 
-namespace {
-constexpr int32_t RECORD_NOT_FOUND = 17;
-}  // namespace
-
 std::vector<device_record*> qrel_nvm_adapter_records(const char* adapter_key) {
     std::vector<device_record*> records;
     for (int i = 0; i < g_device_count; ++i)
@@ -26,7 +22,7 @@ int32_t qrel_nvm_find_device_record(const char* adapter_key, device_record& reco
         }
         if (best == nullptr || r->function < best->function) best = r;
     }
-    if (best == nullptr) return RECORD_NOT_FOUND;
+    if (best == nullptr) return DEVICE_NOT_FOUND;
     record = *best;
     return 0;
 }
@@ -51,7 +47,7 @@ int32_t qrel_nvm_get_active_vf_count(const char* device, uint8_t mode, int pf_co
     if (!qrel_nvm_adapter_records_of(device, mode, records)) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "%s: Getting device information failed\n",
                     "qrel_nvm_get_active_vf_count");
-        return 17;
+        return DEVICE_NOT_FOUND;
     }
     for (int position = 0; position < pf_count && position < static_cast<int>(records.size()); ++position) {
         const device_record& r = *records[position];

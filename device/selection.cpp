@@ -19,7 +19,6 @@ const char* const PCI_DEVICE_MARKER = "qrel_pci_dev";
 bool is_pci_only_adapter(const char* name) { return std::strstr(name, PCI_DEVICE_MARKER) != nullptr; }
 
 namespace {
-constexpr int32_t NOT_FOUND = 17;
 constexpr int32_t SECURE_MODE_NOT_FOUND = 13;
 constexpr size_t SELECTOR_MAX = 255;
 constexpr size_t BOARD_NAME_MAX = 32;
@@ -47,14 +46,14 @@ void copy_name(char* out, const char* name) { std::snprintf(out, BOARD_NAME_MAX 
 }  // namespace
 
 int32_t qrel_nvm_find_device(const char* selector, uint8_t mode, device_record& record) {
-    if (selector == nullptr) return NOT_FOUND;
+    if (selector == nullptr) return DEVICE_NOT_FOUND;
     for (int i = 0; i < g_device_count; ++i) {
         if (matches(g_device_records[i], selector, mode)) {
             record = g_device_records[i];
             return 0;
         }
     }
-    return NOT_FOUND;
+    return DEVICE_NOT_FOUND;
 }
 
 const char* qrel_nvm_adapter_name_of(const char* selector, device_record& record, int32_t* found) {

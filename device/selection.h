@@ -25,6 +25,9 @@ extern const char* const PCI_DEVICE_MARKER;  // "qrel_pci_dev"
 // interface.
 bool is_pci_only_adapter(const char* name);
 
+// The device lookups' answer for a selector, name or adapter that selects no function.
+constexpr int32_t DEVICE_NOT_FOUND = 17;
+
 // 0 and a copy of the first matching record, or 17.
 [[nodiscard]] int32_t qrel_nvm_find_device(const char* selector, uint8_t mode, device_record& record);
 // The adapter name the device calls go to: that of the record `selector` selects in the run's selection mode

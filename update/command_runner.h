@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "device/device_record.h"
 #include "common/argument_table.h"
 #include "common/option_block.h"
 

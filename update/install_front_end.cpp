@@ -18,6 +18,12 @@ namespace {
 
 constexpr int32_t NO_DEVICES = 13;
 
+// The line of a run with no adapter for the package, and its exit code.
+int32_t no_supported_devices() {
+    qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_INFO, "No supported devices found for the given package.\n\n");
+    return NO_DEVICES;
+}
+
 // The refusals before the title line: recovery without -dev=, a selector that selects nothing, -live with
 // -recovery, and -recovery itself. True when the install is refused, with its exit code in `status`.
 bool refuse_request(const char* selector, const cli_option_block& block, device_record& selected, int32_t& status) {
@@ -46,8 +52,7 @@ bool refuse_request(const char* selector, const cli_option_block& block, device_
 // After the examination: no entry, or no entry to update, ends the install. True then, with its exit code.
 bool nothing_to_update(const std::vector<install_run_entry>& entries, int32_t& status) {
     if (entries.empty()) {
-        qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_INFO, "No supported devices found for the given package.\n\n");
-        status = NO_DEVICES;
+        status = no_supported_devices();
         return true;
     }
     bool any_update = false, any_ambiguous = false;
@@ -121,8 +126,7 @@ int32_t qrelnvm_install_front_end(const char* selector, const package_file_list&
                 QRELNVM_VERSION_MAJOR, QRELNVM_VERSION_MINOR, QRELNVM_VERSION_BUILD, QRELNVM_VERSION_PATCH);
     run.adapters = selector != nullptr ? 1 : adapter_table.count;
     if (run.adapters == 0) {
-        qrelnvm_log(LOG_DEST_CONSOLE, LOG_LEVEL_INFO, "No supported devices found for the given package.\n\n");
-        return NO_DEVICES;
+        return no_supported_devices();
     }
     run.online_files = files;
     for (int a = 0; a < run.adapters; ++a)

@@ -20,7 +20,7 @@ bool g_onboard_config_package = false;
 namespace {
 
 constexpr int32_t NOT_APPLICABLE = 4;
-constexpr int32_t DEVICE_NOT_FOUND = 8;
+constexpr int32_t CHOICE_DEVICE_NOT_FOUND = 8;
 constexpr int32_t VERIFY_FAILED = 12;
 constexpr int32_t ONBOARD_DIR_MISSING = 69;
 constexpr uint32_t PACKAGE_VERSION_PROPERTY = 9;
@@ -84,7 +84,7 @@ int32_t examine_file(const char* device, const device_record& record, const std:
             return ONBOARD_DIR_MISSING;
         }
         // Only an absent entry means the directory is missing; a directory that cannot be read is a failure.
-        if (found < 0) return DEVICE_NOT_FOUND;
+        if (found < 0) return CHOICE_DEVICE_NOT_FOUND;
     }
     if (qrelnvmIsLivePatchPkg(pkg.data, pkg.length))
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_DEBUG, "Given package file is Livepatch package file.\n");
@@ -113,7 +113,7 @@ int32_t qrelnvm_verify_pkg_file(const char* device, const package_file_list& fil
     const int32_t found = qrel_nvm_find_device(device, selection_mode, record);
     if (found != 0) {
         qrelnvm_log(LOG_DEST_FILE, LOG_LEVEL_ERROR, "Error %d getting device info for %s\n", found, device);
-        return DEVICE_NOT_FOUND;
+        return CHOICE_DEVICE_NOT_FOUND;
     }
     int32_t result = 0;
     for (const std::string& file : files) {

@@ -13,9 +13,9 @@
 
 namespace {
 
-// Calls go downwards only: frontend -> update/config/diag -> device/image -> platform -> common. Each folder lists
-// the folders it may include; a file's own folder is always allowed. update/ may use config/'s option parser, and
-// diag/ config/'s option parsing and access, never the reverse.
+// Calls go downwards only: frontend -> update, diag -> config -> device -> image -> platform -> common, update/ and
+// diag/ not each other. Each folder lists the folders it may include; a file's own folder is always allowed.
+// update/ uses config/'s option reading, and diag/ config/'s option parsing and access, never the reverse.
 const std::map<std::string, std::set<std::string>> ALLOWED_FOLDERS = {
     {"common", {}},
     {"platform", {"common"}},
@@ -108,7 +108,7 @@ TEST(Layering, RuleRefusesUpwardAndSidewaysIncludes) {
         {"config/option_set.cpp", "frontend/command_table.h", false},
         {"config/option_set.cpp", "update/firmware_update.h", false},
         {"device/fmsg_requests.cpp", "config/option_request.h", false},
-        {"frontend/command_switch.cpp", "diag/coredump.h", true},
+        {"frontend/dispatch_run_switch.cpp", "diag/coredump.h", true},
         {"diag/ptp_extended.cpp", "config/option_commands.h", true},
         {"config/option_set.cpp", "diag/clock_commands.h", false},
         {"update/health_check.cpp", "diag/coredump.h", false},
