@@ -234,7 +234,8 @@ FILE* stream_of(HANDLE h, int flags, const char* mode) {
 
 // A new file "<name>.<8 hex digits>.part" that did not exist before, open for reading and writing, and entered in
 // the table of names that a console control event deletes (its slot in `slot`); shared for deletion, so that the
-// control routine can delete it while it is open.
+// control routine can delete it while it is open. That sharing also lets another process rename it meanwhile, which
+// the folder's own rights guard, as they guard the name the file is committed to.
 HANDLE create_temporary(const std::string& name, std::string& temporary, int& slot, int& error) {
     std::random_device entropy;
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
