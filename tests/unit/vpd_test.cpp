@@ -21,7 +21,7 @@ bytes image_of(const VpdImage& s) {
 
 int32_t validate(const bytes& b) {
     // On the heap at its exact size, so that a read past it is caught under the sanitizer.
-    std::unique_ptr<uint8_t[]> p(new uint8_t[b.size() + 1]);
+    std::unique_ptr<uint8_t[]> p(new uint8_t[b.size()]);
     if (!b.empty()) memcpy(p.get(), b.data(), b.size());
     return validate_vpd_image(b.empty() ? nullptr : p.get(), b.size(), nullptr);
 }
