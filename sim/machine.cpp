@@ -430,6 +430,9 @@ struct Current {
     Machine machine;
     json described;  // the description as machine.json holds it, once read or written
     FileStamp stamps[3];
+    // False while the folder's files could not be read: the process then works on an empty machine, which is
+    // never written over the folder's own files.
+    bool readable = false;
 };
 Current& current() {
     static Current c;
@@ -448,7 +451,8 @@ static void load_current(const std::string& dir) {
     make_dirs(dir);
     {
         const FolderLock lock(dir);
-        if (!open_or_create_machine(dir, c.machine, error)) {
+        c.readable = open_or_create_machine(dir, c.machine, error);
+        if (!c.readable) {
             std::fprintf(stderr, "simulated machine: %s\n", error.c_str());
             c.machine = Machine();  // an empty machine: no devices
         }
@@ -470,6 +474,7 @@ void refresh_current_machine() {
     if (!load_machine(c.dir, fresh, error)) return;  // a folder that cannot be read keeps what this process had
     c.machine = std::move(fresh);
     c.described = machine_to_json(c.machine);
+    c.readable = true;
     note_files(c);
 }
 
@@ -485,15 +490,23 @@ const std::string& current_machine_dir() {
 
 void use_machine_dir(const std::string& dir) { load_current(dir); }
 
+bool current_machine_readable() {
+    current_machine();
+    return current().readable;
+}
+
 void persist_faults() {
+    if (!current_machine_readable()) return;
     save_faults(current_machine_dir(), current_machine());
     note_files(current());
 }
 void persist_registry() {
+    if (!current_machine_readable()) return;
     save_registry(current_machine_dir(), current_machine());
     note_files(current());
 }
 void persist_description() {
+    if (!current_machine_readable()) return;
     json now = machine_to_json(current_machine());
     Current& c = current();
     if (now == c.described) return;
@@ -502,6 +515,7 @@ void persist_description() {
 }
 
 void persist_description(const Adapter& adapter) {
+    if (!current_machine_readable()) return;
     Machine& m = current_machine();
     Current& c = current();
     json& d = c.described;

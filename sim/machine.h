@@ -168,6 +168,9 @@ Machine& current_machine();
 const std::string& current_machine_dir();
 // Makes `dir` the machine of this process and resets the per-process state (last errors, COM, clock, journal).
 void use_machine_dir(const std::string& dir);
+// Whether the current machine is its folder's: false when the folder could not be read, and the process works on
+// an empty machine that nothing writes back.
+bool current_machine_readable();
 // Takes in what other processes wrote to the current machine's folder since this process last read or wrote it.
 // The caller holds the folder's lock (sim/machine_lock.h).
 void refresh_current_machine();

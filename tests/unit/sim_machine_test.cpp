@@ -51,14 +51,28 @@ TEST(SimMachine, BrokenDescriptionIsReported) {
         {"faults.json", R"([{"call": "ndis.query", "times": "1"}])", "times: "},
         {"faults.json", R"([{"target": "HLVN_NVRAMAccess.Read"}])", "\"call\""},
     };
+    const std::string registry = R"([{"path": "SYSTEM\\Keep", "values": []}])";
     for (const auto& c : cases) {
         TempDir dir;
         if (std::string(c.file) != "machine.json") dir.write("machine.json", "{}");
+        dir.write("registry.json", registry);
         dir.write(c.file, c.text);
         sim::Machine m;
         std::string error;
         EXPECT_FALSE(sim::load_machine(dir.path(), m, error)) << c.text;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.text << ": " << error;
+
+        // A process that opens the folder works on an empty machine and never writes it over the folder's files,
+        // not even when it registers its event source.
+        const std::string description = dir.read("machine.json");
+        sim::use_machine_dir(dir.path());
+        std::unique_ptr<platform::RegKey> key;
+        const char* source_key = "SYSTEM\\CurrentControlSet\\services\\eventlog\\Application\\QRELNVM";
+        ASSERT_EQ(platform::reg_create_key(source_key, key), 0u);
+        EXPECT_EQ(key->set_value("CategoryCount", platform::REG_DWORD, {1, 0, 0, 0}), 0u);
+        EXPECT_EQ(dir.read("machine.json"), description) << c.text;
+        EXPECT_EQ(dir.read("registry.json"), registry) << c.text;
+        EXPECT_EQ(dir.read(c.file), c.text);
     }
 }
 
