@@ -13,6 +13,8 @@
 //   qrelnvm_sim fault list | clear
 //
 // The machine is the folder named by QRELNVM_SIM_DIR, else ${XDG_STATE_HOME:-$HOME/.local/state}/qrelnvm/sim.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -242,6 +244,13 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // Clearing the rules reads nothing of the folder, so that a faults.json that cannot be read can be cleared too;
+    // a folder without a machine has no rules to clear.
+    if (args.size() == 2 && args[0] == "fault" && args[1] == "clear") {
+        if (access((dir + "/machine.json").c_str(), F_OK) != 0) return fail("no machine in " + dir);
+        return sim::save_faults(dir, sim::Machine()) ? 0 : fail("cannot write the faults");
+    }
+
     sim::Machine machine;
     if (!open_machine(dir, machine)) return 1;
     if (args[0] == "show" && args.size() == 1) return show(dir, machine);
@@ -255,10 +264,6 @@ int main(int argc, char** argv) {
         if (args[1] == "list" && args.size() == 2) {
             for (const sim::FaultRule& f : machine.faults) std::printf("%s\n", sim::fault_to_json(f).dump().c_str());
             return 0;
-        }
-        if (args[1] == "clear" && args.size() == 2) {
-            machine.faults.clear();
-            return sim::save_faults(dir, machine) ? 0 : fail("cannot write the faults");
         }
         if (args[1] == "add" && args.size() >= 3) {
             sim::FaultRule rule;

@@ -144,6 +144,13 @@ TEST(SimControlCli, FaultAddTakesOnlyWhatARuleHolds) {
               "\n"
               R"({"call":"ndis.query","data":"0102","error":1,"target":"0x00010107","times":-1})"
               "\n");
+    // Rules written by hand that cannot be read stop every command but the one that clears them.
+    machine.write("faults.json", R"([{"call":"wmi.method","time":1}])");
+    EXPECT_NE(control(machine.path(), "fault list").status, 0);
+    EXPECT_EQ(control(machine.path(), "fault clear").status, 0);
+    const Output cleared = control(machine.path(), "fault list");
+    EXPECT_EQ(cleared.status, 0);
+    EXPECT_EQ(cleared.text, "");
 }
 
 TEST(SimControlCli, EventsShowsEachReportOnALine) {
