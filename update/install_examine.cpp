@@ -7,8 +7,8 @@
 #include "device/adapter_pfs.h"
 #include "device/selection.h"
 #include "common/log.h"
+#include "common/version_fields.h"
 #include "image/file_list.h"
-#include "update/install_front_end.h"
 #include "update/install_log.h"
 #include "update/online_lookup.h"
 #include "update/package_choice.h"
@@ -151,6 +151,18 @@ install_step decide_update(install_run& run, const char* device, const char* fam
 }
 
 }  // namespace
+
+bool qrelnvm_package_wanted(const char* nvm_version, const char* package_version, bool force, bool cfg_package) {
+    int a[4], b[4];
+    read_version_fields(nvm_version, a);
+    read_version_fields(package_version, b);
+    if (b[0] < 20 && (a[0] == 21 || a[0] >= 201)) return true;
+    for (int i = 0; i < 4; ++i) {
+        if (a[i] < b[i]) return true;
+        if (a[i] > b[i]) break;
+    }
+    return force || cfg_package;
+}
 
 const char* updating_family_text(uint32_t generation) {
     return generation >= 8 ? "Vantriska-P/Q/R" : family_text(generation);

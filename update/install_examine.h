@@ -53,5 +53,9 @@ enum class install_step { go_on, next_adapter, end_install };
 // Examines adapter `a` of the run (its package, its versions, whether it is to be updated) and adds its entry.
 install_step examine_install_adapter(install_run& run, int a);
 
+// Whether an adapter whose NVM holds `nvm_version` takes `package_version`: a newer package, a change of the
+// numbering scheme, or an older or equal one with `force` or for a configuration package.
+bool qrelnvm_package_wanted(const char* nvm_version, const char* package_version, bool force, bool cfg_package);
+
 // The family the "is being updated" line names for a generation.
 const char* updating_family_text(uint32_t generation);

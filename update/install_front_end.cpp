@@ -10,7 +10,6 @@
 #include "common/tool_version.h"
 #include "common/log.h"
 #include "common/confirmation.h"
-#include "common/version_fields.h"
 #include "update/firmware_update.h"
 #include "update/install_examine.h"
 
@@ -104,18 +103,6 @@ int32_t update_entries(const std::vector<install_run_entry>& entries, cli_option
 
 }  // namespace
 
-bool qrelnvm_package_wanted(const char* nvm_version, const char* package_version, bool force, bool cfg_package) {
-    int a[4], b[4];
-    read_version_fields(nvm_version, a);
-    read_version_fields(package_version, b);
-    if (b[0] < 20 && (a[0] == 21 || a[0] >= 201)) return true;
-    for (int i = 0; i < 4; ++i) {
-        if (a[i] < b[i]) return true;
-        if (a[i] > b[i]) break;
-    }
-    return force || cfg_package;
-}
-
 int32_t qrelnvm_install_front_end(const char* selector, const package_file_list& files, cli_option_block& block) {
     install_run run{selector, files, block};
     int32_t status = 0;
@@ -125,9 +112,7 @@ int32_t qrelnvm_install_front_end(const char* selector, const package_file_list&
                 "\nHalvorin Vantriska-P/Q/R firmware update and configuration utility version v%u.%u.%u.%u\n",
                 QRELNVM_VERSION_MAJOR, QRELNVM_VERSION_MINOR, QRELNVM_VERSION_BUILD, QRELNVM_VERSION_PATCH);
     run.adapters = selector != nullptr ? 1 : adapter_table.count;
-    if (run.adapters == 0) {
-        return no_supported_devices();
-    }
+    if (run.adapters == 0) return no_supported_devices();
     run.online_files = files;
     for (int a = 0; a < run.adapters; ++a)
         if (examine_install_adapter(run, a) == install_step::end_install) return run.status;

@@ -9,7 +9,3 @@
 // `selector` is the adapter named with -dev=, or nullptr for every adapter. The result is the exit code.
 [[nodiscard]]
 int32_t qrelnvm_install_front_end(const char* selector, const package_file_list& files, cli_option_block& block);
-
-// Whether an adapter whose NVM holds `nvm_version` takes `package_version`: a newer package, a change of the
-// numbering scheme, or an older or equal one with `force` or for a configuration package.
-bool qrelnvm_package_wanted(const char* nvm_version, const char* package_version, bool force, bool cfg_package);

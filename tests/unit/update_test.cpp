@@ -12,7 +12,7 @@
 #include "tests/support/sim_fixture.h"
 #include "update/device_reset.h"
 #include "update/firmware_update.h"
-#include "update/install_front_end.h"
+#include "update/install_examine.h"
 #include "update/install_log.h"
 #include "update/mac_restore.h"
 
