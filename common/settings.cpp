@@ -45,8 +45,8 @@ bool qrelnvm_take_setting_line(const char* line) {
     }
     if (starts_with(line, kTimeoutKey)) {
         const std::string text = value_after(line, kTimeoutKey);
-        uint32_t seconds = 0;
-        if (!win_read_number_word(text.c_str(), number_word::decimal, seconds)) seconds = 0;
+        uint32_t seconds = 0;  // left at 0 when the text is no number
+        (void)win_read_number_word(text.c_str(), number_word::decimal, seconds);
         // A value that is not a number of seconds keeps the default; a huge one is capped.
         if (seconds == 0)
             g_settings.timeout_seconds = QRELNVM_DEFAULT_ONLINE_TIMEOUT;
